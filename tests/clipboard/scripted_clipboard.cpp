@@ -1,0 +1,27 @@
+#include "scripted_clipboard.hpp"
+
+#include <deque>
+#include <stdexcept>
+
+#include "platform/clipboard.hpp"
+
+namespace tallisk {
+namespace {
+
+std::deque<test::clipboard_read> scripted_reads;
+
+}  // namespace
+
+void test::script_clipboard(std::vector<clipboard_read> reads) {
+  scripted_reads.assign(reads.begin(), reads.end());
+}
+
+std::u32string read_clipboard_text() {
+  if (scripted_reads.empty()) throw std::runtime_error("no more scripted reads");
+  auto read = std::move(scripted_reads.front());
+  scripted_reads.pop_front();
+  if (!read) throw std::runtime_error("the clipboard is held by another program");
+  return *read;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tallisk::test {
+
+// What the clipboard gives at one read: a text, or (nothing) a failed read.
+using clipboard_read = std::optional<std::u32string>;
+
+// The reads that read_clipboard_text gives next, in order; past the end it fails.
+void script_clipboard(std::vector<clipboard_read> reads);
+
+}  // namespace tallisk::test
