@@ -32,6 +32,12 @@ struct pipe_fds {
 
 constexpr auto start_timeout = std::chrono::seconds(20);
 
+child_options keeping_fd(int fd) {
+  child_options options;
+  options.keep_fds = {fd};
+  return options;
+}
+
 }  // namespace
 
 virtual_display::virtual_display() {
@@ -39,7 +45,7 @@ virtual_display::virtual_display() {
   server_ = std::make_unique<child_process>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end), "-nolisten",
                                "tcp", "-screen", "0", "1280x800x24"},
-      child_options{.keep_fds = {ready.write_end}});
+      keeping_fd(ready.write_end));
   ready.close_write_end();
   name_ = ":" + read_line_from(ready.read_end, start_timeout);
 }
@@ -68,7 +74,7 @@ private_bus::private_bus() {
   daemon_ = std::make_unique<child_process>(
       std::vector<std::string>{"dbus-daemon", "--config-file=" + config_file_, "--nofork",
                                "--print-address=" + std::to_string(ready.write_end)},
-      child_options{.keep_fds = {ready.write_end}});
+      keeping_fd(ready.write_end));
   ready.close_write_end();
   address_ = read_line_from(ready.read_end, start_timeout);
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tallisk {
+
+// The tray's quit command: ends the process at once with exit status 0, without clean-up.
+[[noreturn]] void quit_app();
+
+// SIGINT and SIGTERM end the process as quitting from the tray does.
+void quit_on_signals();
+
+}  // namespace tallisk

@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/new_file.hpp"
+
+namespace tallisk {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+class file_descriptor {
+ public:
+  explicit file_descriptor(int fd) : fd_(fd) {}
+  ~file_descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  file_descriptor(const file_descriptor&) = delete;
+  file_descriptor& operator=(const file_descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Moves `from` to `to` unless `to` exists. Filesystems without RENAME_NOREPLACE get a hard
+// link, which fails the same way on an existing name.
+void move_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) fail("cannot move the new file into place");
+  if (::link(from.c_str(), to.c_str()) != 0) fail("cannot move the new file into place");
+  ::unlink(from.c_str());
+}
+
+}  // namespace
+
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::string temporary = path.parent_path() / ("." + path.filename().string() + "." +
+                                                 std::to_string(::getpid()) + ".tmp");
+  file_descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (file.get() < 0) fail("cannot create " + temporary);
+  try {
+    while (!bytes.empty()) {
+      ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) fail("cannot write " + temporary);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    // On disk before it gets its name, so that a crash cannot leave a short file behind it.
+    if (::fsync(file.get()) != 0) fail("cannot write " + temporary);
+    if (::close(file.release()) != 0) fail("cannot write " + temporary);
+    move_without_replacing(temporary, path.string());
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+}  // namespace tallisk

@@ -1,0 +1,120 @@
+#include "app/icon_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "app/base64.hpp"
+#include "platform/new_file.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t offset, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+TEST(DecodeBase64, DecodesTheRfc4648Vectors) {
+  const std::pair<std::string, std::string> vectors[] = {
+      {"", ""},         {"Zg==", "f"},     {"Zm8=", "fo"},         {"Zm9v", "foo"},
+      {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"}, {"Zm9vYmFy", "foobar"}, {"+/+/", "\xfb\xff\xbf"},
+  };
+  for (const auto& [text, bytes] : vectors) EXPECT_EQ(decode_base64(text), bytes) << text;
+}
+
+TEST(DecodeBase64, RefusesWhatIsNotBase64) {
+  for (const char* text : {"Zg=", "Zm9", "Zm9v\n", "Zm-v", "Zm_v", "Z===", "Zh==", "Zm9=Zm9v", "=Zm9"})
+    EXPECT_THROW(decode_base64(text), std::invalid_argument) << text;
+}
+
+TEST(IconB64, IsTheDefaultIconFileByteForByte) {
+  std::string icon = decode_base64(icon_b64);
+  ASSERT_EQ(icon.size(), 1150u);
+  EXPECT_EQ(icon, read_file(DEFAULT_ICON_FILE));
+
+  struct field {
+    std::size_t offset;
+    int width;
+    std::uint32_t value;
+  };
+  const field header[] = {
+      {0, 2, 0},   {2, 2, 1},    {4, 2, 1},    {6, 1, 16},     {7, 1, 16},     {8, 1, 0},
+      {9, 1, 0},   {10, 2, 1},   {12, 2, 32},  {14, 4, 1128},  {18, 4, 22},    {22, 4, 40},
+      {26, 4, 16}, {30, 4, 32},  {34, 2, 1},   {36, 2, 32},    {38, 4, 0},     {42, 4, 1024},
+      {46, 4, 2835}, {50, 4, 2835}, {54, 4, 0}, {58, 4, 0},
+  };
+  for (const auto& f : header) EXPECT_EQ(little_endian(icon, f.offset, f.width), f.value) << f.offset;
+
+  // The five bottom rows, bottom row first: two clear, a dark-grey line of 15, two clear.
+  const std::string clear_row(64, '\0');
+  std::string line_row;
+  for (int x = 0; x < 15; ++x) line_row += std::string("\x30\x30\x30\xff", 4);
+  line_row += std::string(4, '\0');
+  const std::string rows[] = {clear_row, clear_row, line_row, clear_row, clear_row};
+  for (std::size_t row = 0; row < 5; ++row)
+    EXPECT_EQ(icon.substr(62 + 64 * row, 64), rows[row]) << "row " << row << " from the bottom";
+}
+
+TEST(WriteIconFile, WritesTheIconWhenNothingIsThere) {
+  test::temp_dir dir;
+  const fs::path icon_path = dir.path() / icon_file_name;
+  write_icon_file(icon_path);
+  EXPECT_EQ(read_file(icon_path), decode_base64(icon_b64));
+  EXPECT_EQ(existing_icon_file(icon_path), icon_path);
+  // Nothing else is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteIconFile, LeavesWhateverExistsAlone) {
+  test::temp_dir dir;
+  const fs::path icon_path = dir.path() / icon_file_name;
+  for (const std::string& content : {std::string(), std::string("not an icon\0x", 13)}) {
+    write_file(icon_path, content);
+    write_icon_file(icon_path);
+    EXPECT_EQ(read_file(icon_path), content);
+  }
+  fs::remove(icon_path);
+  fs::create_symlink(dir.path() / "elsewhere.ico", icon_path);
+  write_icon_file(icon_path);
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.ico"));
+  EXPECT_FALSE(existing_icon_file(icon_path));
+}
+
+TEST(WriteIconFile, AFailureIsSilentAndLeavesNoFile) {
+  test::temp_dir dir;
+  write_file(dir.path() / "not-a-directory", "x");
+  const fs::path icon_path = dir.path() / "not-a-directory" / icon_file_name;
+  EXPECT_NO_THROW(write_icon_file(icon_path));
+  EXPECT_FALSE(existing_icon_file(icon_path));
+}
+
+TEST(WriteNewFile, NeverReplacesAFileThatAppearedMeanwhile) {
+  test::temp_dir dir;
+  const fs::path path = dir.path() / "file";
+  write_file(path, "theirs");
+  EXPECT_THROW(write_new_file(path, "ours"), std::system_error);
+  EXPECT_EQ(read_file(path), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "the temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace tallisk
