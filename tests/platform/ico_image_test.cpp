@@ -1,0 +1,151 @@
+#include "platform/ico_image.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+
+#include "ico_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallisk {
+namespace {
+
+using test::bitmap_entry;
+using test::ico_file;
+using test::put_le;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using bytes = std::vector<std::uint8_t>;
+
+bytes png_picture(png_uint_32 width, png_uint_32 height, const std::vector<std::uint8_t>& rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr));
+  bytes out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+std::string failure_of(const bytes& file) {
+  try {
+    decode_ico(file);
+  } catch (const ico_error& e) {
+    return e.what();
+  }
+  return "decoded";
+}
+
+TEST(IcoImage, BitmapPixelsComeOutTopRowFirstAsArgb) {
+  // Three wide, so that the mask rows need padding and rows cannot be mistaken for columns.
+  const std::vector<std::uint32_t> argb = {0xFF102030, 0x80405060, 0x00000000,
+                                           0x01FFFFFF, 0xFE0000FF, 0x7F00FF00};
+  const auto images = decode_ico(ico_file({bitmap_entry(3, 2, argb)}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width, 3);
+  EXPECT_EQ(images[0].height, 2);
+  EXPECT_EQ(images[0].pixels, argb);
+}
+
+TEST(IcoImage, BitmapWithoutAlphaTakesItsShapeFromTheMask) {
+  const std::vector<std::uint32_t> rgb = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
+  const auto images =
+      decode_ico(ico_file({bitmap_entry(2, 2, rgb, {true, false, false, true})}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_THAT(images[0].pixels, ElementsAre(0x00000000, 0xFF445566, 0xFF778899, 0x00000000));
+}
+
+TEST(IcoImage, PngEntryIsDecoded) {
+  const bytes png = png_picture(2, 1, {0x10, 0x20, 0x30, 0xFF, 0xAA, 0xBB, 0xCC, 0x40});
+  const auto images = decode_ico(ico_file({png}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width, 2);
+  EXPECT_EQ(images[0].height, 1);
+  EXPECT_THAT(images[0].pixels, ElementsAre(0xFF102030, 0x40AABBCC));
+}
+
+TEST(IcoImage, UnsupportedEntriesArePassedOverWhenAnotherDecodes) {
+  const bytes eight_bit = bitmap_entry(1, 1, {0xFF000000}, {}, 8);
+  const auto images = decode_ico(ico_file({eight_bit, bitmap_entry(1, 1, {0xFF0000FF})}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_THAT(images[0].pixels, ElementsAre(0xFF0000FF));
+}
+
+// Sizes and offsets a broken or hostile file may claim; each must end in a readable
+// refusal, and none may read outside the bytes (the sanitizers watch that).
+TEST(IcoImage, RefusesFilesThatAreBrokenOrLie) {
+  const bytes good = ico_file({bitmap_entry(2, 2, {1, 2, 3, 4})});
+  auto patched = [&](std::size_t at, std::uint32_t value, int width) {
+    bytes b = good;
+    bytes le;
+    put_le(le, value, width);
+    std::copy(le.begin(), le.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    return b;
+  };
+  constexpr std::size_t entry = 6, bitmap = 22;
+  bytes huge_png = ico_file({png_picture(1025, 1, bytes(1025 * 4, 0x7F))});
+  bytes cut_png = png_picture(4, 4, bytes(64, 0x33));
+  cut_png.resize(cut_png.size() - 20);
+
+  const struct {
+    const char* name;
+    bytes file;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "not an icon file"},
+      {"a cursor", patched(2, 2, 2), "not an icon file"},
+      {"no pictures", patched(4, 0, 2), "holds no picture"},
+      {"directory cut short", patched(4, 0xFFFF, 2), "directory is truncated"},
+      {"offset past the end", patched(entry + 12, 100000, 4), "outside the file"},
+      {"size past the end", patched(entry + 8, 100000, 4), "outside the file"},
+      {"offset and size overflow", patched(entry + 12, 0xFFFFFFFF, 4), "outside the file"},
+      {"header size too large", patched(bitmap, 0x7FFFFFFF, 4), "header size"},
+      {"header size too small", patched(bitmap, 12, 4), "header size"},
+      {"8-bit colour", patched(bitmap + 14, 8, 2), "8-bit"},
+      {"compressed", patched(bitmap + 16, 3, 4), "compressed"},
+      {"zero width", patched(bitmap + 4, 0, 4), "not that of an icon"},
+      {"huge width", patched(bitmap + 4, 100000, 4), "not that of an icon"},
+      {"negative width", patched(bitmap + 4, 0xFFFFFFFF, 4), "not that of an icon"},
+      {"huge height", patched(bitmap + 8, 0x40000000, 4), "not that of an icon"},
+      {"odd height", patched(bitmap + 8, 3, 4), "not that of an icon"},
+      {"top-down height", patched(bitmap + 8, static_cast<std::uint32_t>(-4), 4),
+       "not that of an icon"},
+      {"pixels larger than the entry", patched(bitmap + 4, 200, 4), "larger than its entry"},
+      {"PNG too large", huge_png, "larger than an icon can be"},
+      {"PNG cut short", ico_file({cut_png}), "PNG picture is broken"},
+  };
+  for (const auto& c : cases) EXPECT_THAT(failure_of(c.file), HasSubstr(c.reason)) << c.name;
+}
+
+TEST(IcoImage, EveryTruncationOfAValidFileIsRefused) {
+  const bytes good = ico_file({bitmap_entry(16, 16, test::sample_pixels_16())});
+  ASSERT_NO_THROW(decode_ico(good));
+  for (std::size_t size = 0; size < good.size(); ++size) {
+    bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_THROW(decode_ico(cut), ico_error) << "cut to " << size << " bytes";
+  }
+}
+
+TEST(IcoImage, ReadsFilesAndRefusesWhatIsNotOne) {
+  test::temp_dir dir;
+  const auto file = dir.path() / "app_icon.ico";
+  const bytes good = ico_file({bitmap_entry(16, 16, test::sample_pixels_16())});
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+  const auto images = read_ico_file(file);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].pixels, test::sample_pixels_16());
+
+  EXPECT_THROW(read_ico_file(dir.path() / "missing.ico"), ico_error);
+  EXPECT_THROW(read_ico_file(dir.path()), ico_error);
+}
+
+}  // namespace
+}  // namespace tallisk
