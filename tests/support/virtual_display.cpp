@@ -32,9 +32,11 @@ struct pipe_fds {
 
 constexpr auto start_timeout = std::chrono::seconds(20);
 
-child_options keeping_fd(int fd) {
+// The server's own chatter (display numbers tried, fd limits) is no test output.
+child_options quiet_keeping_fd(int fd) {
   child_options options;
   options.keep_fds = {fd};
+  options.stderr_file = "/dev/null";
   return options;
 }
 
@@ -45,7 +47,7 @@ virtual_display::virtual_display() {
   server_ = std::make_unique<child_process>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end), "-nolisten",
                                "tcp", "-screen", "0", "1280x800x24"},
-      keeping_fd(ready.write_end));
+      quiet_keeping_fd(ready.write_end));
   ready.close_write_end();
   name_ = ":" + read_line_from(ready.read_end, start_timeout);
 }
@@ -67,6 +69,7 @@ private_bus::private_bus() {
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
+    <allow user="*"/>
   </policy>
 </busconfig>
 )";
@@ -74,7 +77,7 @@ private_bus::private_bus() {
   daemon_ = std::make_unique<child_process>(
       std::vector<std::string>{"dbus-daemon", "--config-file=" + config_file_, "--nofork",
                                "--print-address=" + std::to_string(ready.write_end)},
-      keeping_fd(ready.write_end));
+      quiet_keeping_fd(ready.write_end));
   ready.close_write_end();
   address_ = read_line_from(ready.read_end, start_timeout);
 }

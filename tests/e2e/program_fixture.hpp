@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallisk::test {
+
+// The built program copied into a folder of its own, as a user would install it, so that it
+// writes its icon file there and reads its settings file from there.
+class installed_program {
+ public:
+  installed_program();
+
+  const std::filesystem::path& folder() const { return dir_.path(); }
+  std::filesystem::path executable() const { return dir_.path() / "tallisk"; }
+  std::filesystem::path stdout_file() const { return dir_.path() / "stdout.txt"; }
+  std::filesystem::path stderr_file() const { return dir_.path() / "stderr.txt"; }
+
+  // Starts it with `environment` added and DISPLAY / DBUS_SESSION_BUS_ADDRESS removed unless
+  // given there; `prefix` runs before it (such as setpriv to drop rights).
+  std::unique_ptr<child_process> start(std::vector<std::string> environment,
+                                       std::vector<std::string> prefix = {}) const;
+
+  std::string read_stdout() const;
+  std::string read_stderr() const;
+
+ private:
+  temp_dir dir_;
+};
+
+// Reads a whole file; empty if it is missing.
+std::string read_file(const std::filesystem::path& path);
+
+// Polls `condition` every 20 ms until it holds or `timeout` passes; returns its last value.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace tallisk::test

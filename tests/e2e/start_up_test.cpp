@@ -1,0 +1,86 @@
+// The built program started as a user starts it: its icon file, its way out, and how it
+// carries on where the desktop lacks something.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+
+#include "app/base64.hpp"
+#include "app/icon_file.hpp"
+#include "program_fixture.hpp"
+#include "support/virtual_display.hpp"
+
+namespace tallisk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class StartUp : public ::testing::Test {
+ protected:
+  virtual_display display;
+  private_bus bus;
+  installed_program program;
+
+  std::vector<std::string> desktop() const {
+    return {display.environment_entry(), bus.environment_entry()};
+  }
+};
+
+TEST_F(StartUp, WritesTheIconFileBesideItselfAndEndsWithStatusZeroOnSignals) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    auto running = program.start(desktop());
+    const fs::path icon = program.folder() / "app_icon.ico";
+    ASSERT_TRUE(eventually([&] { return fs::exists(icon); })) << program.read_stderr();
+    EXPECT_EQ(read_file(icon), decode_base64(icon_b64));
+    EXPECT_FALSE(running->wait_for_exit(300ms)) << "it should keep running";
+    running->signal(signal_number);
+    EXPECT_EQ(running->wait_for_exit(5s), 0);
+  }
+}
+
+TEST_F(StartUp, LeavesAnExistingIconFileByteForByte) {
+  const std::string theirs("\x00\x01 not really an icon", 21);
+  std::ofstream(program.folder() / "app_icon.ico", std::ios::binary) << theirs;
+  auto running = program.start(desktop());
+  EXPECT_FALSE(running->wait_for_exit(1s));
+  EXPECT_EQ(read_file(program.folder() / "app_icon.ico"), theirs);
+}
+
+TEST_F(StartUp, RunsWithoutErrorFromAReadOnlyFolder) {
+  // Root writes anywhere, so the program runs as nobody in a folder that is not theirs.
+  fs::permissions(program.folder(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  auto running = program.start(desktop(), {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups"});
+  EXPECT_FALSE(running->wait_for_exit(1500ms)) << program.read_stderr();
+  EXPECT_FALSE(fs::exists(program.folder() / "app_icon.ico"));
+  // Whatever the desktop lacks may be said; the icon file is not the user's concern.
+  EXPECT_EQ(program.read_stderr().find("app_icon"), std::string::npos) << program.read_stderr();
+  EXPECT_EQ(program.read_stdout(), "");
+  running->signal(SIGTERM);
+  EXPECT_EQ(running->wait_for_exit(5s), 0);
+}
+
+TEST(StartUpWithoutDesktop, SaysOnceWhatItCannotDoAndKeepsRunning) {
+  installed_program program;
+  auto running = program.start({});
+  // Long enough for many clipboard polls.
+  EXPECT_FALSE(running->wait_for_exit(1500ms));
+  const std::string errors = program.read_stderr();
+  EXPECT_EQ(count_of(errors, "no X display"), 1u) << errors;
+  EXPECT_EQ(count_of(errors, "no D-Bus session bus"), 1u) << errors;
+  EXPECT_TRUE(fs::exists(program.folder() / "app_icon.ico"));
+  running->signal(SIGINT);
+  EXPECT_EQ(running->wait_for_exit(5s), 0);
+}
+
+}  // namespace
+}  // namespace tallisk::test
