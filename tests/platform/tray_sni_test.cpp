@@ -1,0 +1,351 @@
+// The tray icon seen as a desktop sees it: a real (private) session bus, a StatusNotifierWatcher
+// that records what registers with it, and the test itself in the part of the tray host that
+// reads the item and clicks its menu. The tray runs in a child process, as it never returns.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "ico_fixture.hpp"
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/virtual_display.hpp"
+
+namespace tallisk {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr auto patience = 10s;
+constexpr const char* item_interface = "org.kde.StatusNotifierItem";
+constexpr const char* menu_interface = "com.canonical.dbusmenu";
+constexpr const char* no_watcher_line =
+    "Tallisk: no tray host (StatusNotifierWatcher) on the D-Bus session bus";
+
+using pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>;
+using tooltip = sdbus::Struct<std::string, std::vector<pixmap>, std::string, std::string>;
+using properties = std::map<std::string, sdbus::Variant>;
+using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
+
+template <typename Predicate>
+bool eventually(Predicate predicate) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::string contents_of(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Stands in for the panel's org.kde.StatusNotifierWatcher and remembers who registered.
+class fake_watcher {
+ public:
+  explicit fake_watcher(const std::string& bus_address)
+      : connection_(sdbus::createSessionBusConnectionWithAddress(bus_address)),
+        object_(sdbus::createObject(*connection_, "/StatusNotifierWatcher")) {
+    object_->registerMethod("RegisterStatusNotifierItem")
+        .onInterface("org.kde.StatusNotifierWatcher")
+        .implementedAs([this](const std::string& service) {
+          std::lock_guard lock(mutex_);
+          registrations_.push_back({service, object_->getCurrentlyProcessedMessage()->getSender()});
+          changed_.notify_all();
+        });
+    object_->finishRegistration();
+    connection_->requestName("org.kde.StatusNotifierWatcher");
+    connection_->enterEventLoopAsync();
+  }
+  ~fake_watcher() { connection_->leaveEventLoop(); }
+
+  struct registration {
+    std::string service;
+    std::string sender;
+  };
+
+  // The first registration, once one came.
+  std::optional<registration> wait_for_registration() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, patience, [this] { return !registrations_.empty(); }))
+      return std::nullopt;
+    return registrations_.front();
+  }
+
+ private:
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IObject> object_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<registration> registrations_;
+};
+
+class TrayIcon : public ::testing::Test {
+ protected:
+  void write_icon(const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(icon_file_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // On the private bus unless `options` says where the session bus is.
+  void start_tray(const std::string& icon_argument, test::child_options options = {}) {
+    if (options.environment.empty() && options.unset.empty())
+      options.environment.push_back(bus_->environment_entry());
+    options.stdout_file = dir_.path() / "stdout";
+    options.stderr_file = dir_.path() / "stderr";
+    tray_ = std::make_unique<test::child_process>(
+        std::vector<std::string>{TRAY_SNI_DRIVER, icon_argument}, std::move(options));
+  }
+
+  std::string item_service() const {
+    return "org.kde.StatusNotifierItem-" + std::to_string(tray_->pid()) + "-1";
+  }
+
+  // What a tray host does first: ask for every property of the item.
+  properties item_properties() {
+    auto item = sdbus::createProxy(*host_, item_service(), "/StatusNotifierItem");
+    properties all;
+    item->callMethod("GetAll")
+        .onInterface("org.freedesktop.DBus.Properties")
+        .withArguments(std::string(item_interface))
+        .storeResultsTo(all);
+    return all;
+  }
+
+  std::unique_ptr<sdbus::IProxy> menu() {
+    return sdbus::createProxy(*host_, item_service(), "/MenuBar");
+  }
+
+  std::vector<std::string> menu_labels() {
+    std::uint32_t revision = 0;
+    layout_node root;
+    menu()
+        ->callMethod("GetLayout")
+        .onInterface(menu_interface)
+        .withArguments(0, -1, std::vector<std::string>{})
+        .storeResultsTo(revision, root);
+    std::vector<std::string> labels;
+    for (const auto& child : std::get<2>(root)) {
+      auto item = child.get<layout_node>();
+      auto& props = std::get<1>(item);
+      labels.push_back(props.count("label") ? props.at("label").get<std::string>()
+                                            : "[" + props.at("type").get<std::string>() + "]");
+    }
+    return labels;
+  }
+
+  void click(std::int32_t id) {
+    menu()
+        ->callMethod("Event")
+        .onInterface(menu_interface)
+        .withArguments(id, std::string("clicked"), sdbus::Variant(std::string()), 0u);
+  }
+
+  std::vector<std::string> tray_output() { return lines_of(dir_.path() / "stdout"); }
+  std::vector<std::string> tray_errors() { return lines_of(dir_.path() / "stderr"); }
+
+  bool tray_said(const std::string& start) {
+    return eventually([&] {
+      for (const auto& line : tray_errors())
+        if (line.starts_with(start)) return true;
+      return false;
+    });
+  }
+
+  test::temp_dir dir_;
+  std::filesystem::path icon_file_ = dir_.path() / "app_icon.ico";
+  std::unique_ptr<test::private_bus> bus_ = std::make_unique<test::private_bus>();
+  std::unique_ptr<sdbus::IConnection> host_ =
+      sdbus::createSessionBusConnectionWithAddress(bus_->address());
+  std::unique_ptr<test::child_process> tray_;
+};
+
+TEST_F(TrayIcon, RegistersAndShowsTheIconFileWithTheTooltip) {
+  fake_watcher watcher(bus_->address());
+  const auto pixels = test::sample_pixels_16();
+  write_icon(test::ico_file({test::bitmap_entry(16, 16, pixels)}));
+  start_tray(icon_file_.string());
+
+  auto registration = watcher.wait_for_registration();
+  ASSERT_TRUE(registration);
+  EXPECT_EQ(registration->service, item_service());
+  std::string owner;
+  sdbus::createProxy(*host_, "org.freedesktop.DBus", "/org/freedesktop/DBus")
+      ->callMethod("GetNameOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(item_service())
+      .storeResultsTo(owner);
+  EXPECT_EQ(registration->sender, owner);
+
+  auto item = item_properties();
+  EXPECT_EQ(item.at("Id").get<std::string>(), "tallisk");
+  EXPECT_EQ(item.at("Title").get<std::string>(), "Tallisk");
+  EXPECT_EQ(item.at("Status").get<std::string>(), "Active");
+  EXPECT_EQ(item.at("Category").get<std::string>(), "ApplicationStatus");
+  EXPECT_EQ(std::get<2>(item.at("ToolTip").get<tooltip>()), "Tallisk");
+  EXPECT_TRUE(item.at("ItemIsMenu").get<bool>());
+  EXPECT_EQ(item.at("Menu").get<sdbus::ObjectPath>(), "/MenuBar");
+  // With a picture to show, no themed name may take its place.
+  EXPECT_EQ(item.at("IconName").get<std::string>(), "");
+
+  std::vector<std::uint8_t> network_order;
+  for (std::uint32_t argb : pixels)
+    for (int shift : {24, 16, 8, 0}) network_order.push_back(static_cast<std::uint8_t>(argb >> shift));
+  auto icon = item.at("IconPixmap").get<std::vector<pixmap>>();
+  ASSERT_EQ(icon.size(), 1u);
+  EXPECT_EQ(std::get<0>(icon[0]), 16);
+  EXPECT_EQ(std::get<1>(icon[0]), 16);
+  EXPECT_EQ(std::get<2>(icon[0]), network_order);
+}
+
+TEST_F(TrayIcon, MenuRunsItsEntryAndQuitEndsTheProcessWithStatusZero) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-");
+  ASSERT_TRUE(watcher.wait_for_registration());
+
+  // A lone underscore would mark an access key; the host must be sent it doubled.
+  ASSERT_THAT(menu_labels(), ElementsAre("Say__hello", "[separator]", "Quit Tallisk"));
+
+  click(1);
+  ASSERT_TRUE(eventually([&] { return tray_output() == std::vector<std::string>{"clicked"}; }));
+  EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "the menu entry ended the tray";
+
+  click(3);
+  EXPECT_EQ(tray_->wait_for_exit(patience), 0);
+  EXPECT_THAT(tray_output(), ElementsAre("clicked", "quit"));
+}
+
+TEST_F(TrayIcon, CallsAboutItemsThatDoNotExistAreRefusedAndTheTrayGoesOn) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-");
+  ASSERT_TRUE(watcher.wait_for_registration());
+  auto m = menu();
+
+  EXPECT_THROW(m->callMethod("GetLayout")
+                   .onInterface(menu_interface)
+                   .withArguments(99, -1, std::vector<std::string>{}),
+               sdbus::Error);
+  EXPECT_THROW(m->callMethod("GetProperty")
+                   .onInterface(menu_interface)
+                   .withArguments(1, std::string("no-such-property")),
+               sdbus::Error);
+  EXPECT_THROW(click(-5), sdbus::Error);
+  // Arguments of the wrong types.
+  EXPECT_THROW(m->callMethod("Event").onInterface(menu_interface).withArguments(std::string("1")),
+               sdbus::Error);
+  std::vector<std::int32_t> unknown;
+  m->callMethod("EventGroup")
+      .onInterface(menu_interface)
+      .withArguments(std::vector<sdbus::Struct<std::int32_t, std::string, sdbus::Variant, std::uint32_t>>{
+          {1, "hovered", sdbus::Variant(0), 0u}, {42, "clicked", sdbus::Variant(0), 0u}})
+      .storeResultsTo(unknown);
+  EXPECT_THAT(unknown, ElementsAre(42));
+
+  EXPECT_TRUE(tray_output().empty()) << "a hover ran a command";
+  click(3);
+  EXPECT_EQ(tray_->wait_for_exit(patience), 0);
+}
+
+TEST_F(TrayIcon, WithoutAUsableIconFileTheThemedIconIsShown) {
+  fake_watcher watcher(bus_->address());
+  const struct {
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> file;
+    bool complains;
+  } cases[] = {
+      {"no icon file given", std::nullopt, false},
+      {"a broken icon file", std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 9}, true},
+      {"an 8-bit icon", test::ico_file({test::bitmap_entry(1, 1, {0}, {}, 8)}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(icon_file_);
+    if (c.file) write_icon(*c.file);
+    start_tray(icon_file_.string());
+    ASSERT_TRUE(eventually([&] {
+      try {
+        return item_properties().count("IconName") == 1;
+      } catch (const sdbus::Error&) {
+        return false;
+      }
+    }));
+    auto item = item_properties();
+    EXPECT_EQ(item.at("IconName").get<std::string>(), "application-x-executable");
+    EXPECT_TRUE(item.at("IconPixmap").get<std::vector<pixmap>>().empty());
+    const auto errors = contents_of(dir_.path() / "stderr");
+    if (c.complains)
+      EXPECT_THAT(errors, HasSubstr("cannot be shown, the default icon is used instead"));
+    else
+      EXPECT_EQ(errors, "");
+    tray_.reset();
+  }
+}
+
+TEST_F(TrayIcon, RegistersWhenAWatcherStartsLaterAndAgainAfterItRestarts) {
+  start_tray("-");
+  ASSERT_TRUE(tray_said(no_watcher_line));
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE("watcher start " + std::to_string(start + 1));
+    fake_watcher watcher(bus_->address());
+    auto registration = watcher.wait_for_registration();
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(registration->service, item_service());
+  }
+  EXPECT_EQ(tray_errors().size(), 1u) << "the missing watcher is told once";
+}
+
+TEST_F(TrayIcon, WithoutASessionBusItSaysSoOnceAndKeepsWaiting) {
+  const std::string missing_socket = "unix:path=" + (dir_.path() / "no-bus").string();
+  test::child_options unreachable, unset;
+  unreachable.environment = {"DBUS_SESSION_BUS_ADDRESS=" + missing_socket};
+  // Without an address the bus is looked for under XDG_RUNTIME_DIR, here an empty directory.
+  unset.unset = {"DBUS_SESSION_BUS_ADDRESS"};
+  unset.environment = {"XDG_RUNTIME_DIR=" + dir_.path().string()};
+  for (const auto& options : {unreachable, unset}) {
+    SCOPED_TRACE(options.environment.front());
+    start_tray("-", options);
+    ASSERT_TRUE(tray_said("Tallisk: no D-Bus session bus: the tray icon is not shown ("));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(tray_errors().size(), 1u);
+    EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "the tray ended the process";
+    tray_->signal(SIGTERM);
+    EXPECT_EQ(tray_->wait_for_exit(patience), 128 + SIGTERM);
+  }
+}
+
+TEST_F(TrayIcon, WhenTheBusGoesAwayItSaysSoAndKeepsWaiting) {
+  {
+    fake_watcher watcher(bus_->address());
+    start_tray("-");
+    ASSERT_TRUE(watcher.wait_for_registration());
+  }
+  host_.reset();
+  bus_.reset();
+  ASSERT_TRUE(tray_said("Tallisk: the tray icon is gone: the D-Bus session bus failed ("));
+  EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "the tray ended the process";
+}
+
+}  // namespace
+}  // namespace tallisk
