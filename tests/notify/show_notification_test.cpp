@@ -169,8 +169,9 @@ TEST_F(notification_test, huge_texts_arrive_shortened) {
 
   const auto calls = server.calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].summary, std::string(255, 'x') + "\u2026");
-  EXPECT_EQ(calls[0].body, std::string(2047, 'x') + "\u2026");
+  // Compared whole, reported by size: a 64 KiB text in a failure message helps nobody.
+  EXPECT_TRUE(calls[0].summary == std::string(255, 'x') + "\u2026") << calls[0].summary.size();
+  EXPECT_TRUE(calls[0].body == std::string(2047, 'x') + "\u2026") << calls[0].body.size();
 }
 
 TEST_F(notification_test, ten_calls_in_a_row_give_ten_notifications_in_order) {
