@@ -18,6 +18,11 @@ void quit_app() {
 void quit_on_signals() {
   std::signal(SIGINT, quit_on_signal);
   std::signal(SIGTERM, quit_on_signal);
+#ifdef SIGPIPE
+  // Standard output may be a pipe whose reader has gone: a notification's error line must
+  // then fail quietly instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 }  // namespace tallisk
