@@ -45,8 +45,10 @@ child_options quiet_keeping_fd(int fd) {
 virtual_display::virtual_display() {
   pipe_fds ready;
   server_ = std::make_unique<child_process>(
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end), "-nolisten",
-                               "tcp", "-screen", "0", "1280x800x24"},
+      // -noreset: the server would otherwise reset, refusing connections for a moment,
+      // whenever the last of a test's clients has gone.
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end),
+                               "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
       quiet_keeping_fd(ready.write_end));
   ready.close_write_end();
   name_ = ":" + read_line_from(ready.read_end, start_timeout);
