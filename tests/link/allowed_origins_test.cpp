@@ -1,0 +1,198 @@
+// The allowed_origins setting: which entries are web origins as browsers send them, how a
+// settings file is read, and that every broken file falls back to the default list.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "link/allowed_origins.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> default_list = {"https://vemora.com"};
+
+TEST(web_origin, accepts_origins_as_browsers_write_them) {
+  for (const char* origin :
+       {"https://vemora.com", "http://localhost:3000", "http://127.0.0.1:8000",
+        "https://[::1]:8443", "http://[2001:db8::1]", "https://a-b.example.co.uk",
+        "https://xn--mller-kva.de", "https://vemora.com:65535", "http://localhost"})
+    EXPECT_EQ(web_origin_problem(origin), std::nullopt) << origin;
+}
+
+TEST(web_origin, refuses_what_never_equals_an_origin_header_or_opens_the_door_wider) {
+  struct refusal {
+    const char* entry;
+    const char* problem;
+  };
+  for (const auto& [entry, problem] : std::vector<refusal>{
+           {"", "is not a web origin"},
+           {"vemora.com", "is not a web origin"},
+           {"null", "any page can claim"},
+           {"HTTPS://vemora.com", "scheme in lower case"},
+           {"ws://vemora.com", "only http and https"},
+           {"https://Vemora.com", "host in lower case"},
+           {"https://vemora.com/", "path or a trailing slash"},
+           {"https://vemora.com/app", "path or a trailing slash"},
+           {"https://*.vemora.com", "wildcard"},
+           {"*", "is not a web origin"},
+           {"https://vemora.com?x=1", "query"},
+           {"https://user@vemora.com", "user name"},
+           {"https://vemora.com:443", "default port 443"},
+           {"http://vemora.com:80", "default port 80"},
+           {"https://vemora.com:0", "invalid port"},
+           {"https://vemora.com:080", "invalid port"},
+           {"https://vemora.com:", "invalid port"},
+           {"https://vemora.com:65536", "above 65535"},
+           {"https://", "has no host"},
+           {"https://vemora..com", "empty part"},
+           {"https://vemora.com.", "empty part"},
+           {"https://-vemora.com", "starts or ends with '-'"},
+           {"https://vemora_com.com", "which a host name cannot hold"},
+           {"https://müller.de", "xn-- form"},
+           {"https://256.1.1.1", "invalid IPv4"},
+           {"https://1.2.3", "invalid IPv4"},
+           {"https://010.0.0.1", "invalid IPv4"},
+           {"https://[::0001]", "as browsers do: [::1]"},
+           {"https://[zz::1]", "invalid IPv6"},
+           {"https://[::1", "unclosed"},
+           {"https://[::1]x", "after its IPv6"},
+       }) {
+    auto found = web_origin_problem(entry);
+    ASSERT_TRUE(found) << entry;
+    EXPECT_NE(found->find(problem), std::string::npos) << entry << " -> " << *found;
+  }
+}
+
+TEST(origin_config, reads_the_setting_and_its_comments_blank_lines_and_separators) {
+  struct example {
+    const char* text;
+    std::vector<std::string> origins;
+  };
+  for (const auto& [text, origins] : std::vector<example>{
+           {"", default_list},
+           {"# nothing set\n\n   \n", default_list},
+           {"allowed_origins = https://a.com", {"https://a.com"}},
+           {"allowed_origins=https://a.com,http://b.com  https://c.com ,, http://[::1]:81\n",
+            {"https://a.com", "http://b.com", "https://c.com", "http://[::1]:81"}},
+           {"\xEF\xBB\xBF# saved by Notepad\r\n  allowed_origins = https://a.com  # mine\r\n",
+            {"https://a.com"}},
+       }) {
+    auto setting = parse_origin_config(text, "t.conf");
+    EXPECT_EQ(setting.allowed_origins, origins) << text;
+    EXPECT_TRUE(setting.problems.empty()) << text << setting.problems.front();
+  }
+}
+
+TEST(origin_config, a_broken_file_gives_the_default_list_and_names_file_line_and_problem) {
+  struct example {
+    const char* text;
+    std::vector<std::string> problems;
+  };
+  for (const auto& [text, problems] : std::vector<example>{
+           {"allowed_origins = https://a.com, https://b.com/\n",
+            {"t.conf:1: 'https://b.com/' has a path or a trailing slash"}},
+           {"# settings\ncolour = blue\nallowed_origins = https://a.com\n",
+            {"t.conf:2: unknown setting 'colour'"}},
+           {"allowed_origins = https://a.com\n\nallowed_origins = https://b.com\n",
+            {"t.conf:3: allowed_origins is given again (first on line 1)"}},
+           {"allowed_origins =   \n", {"t.conf:1: allowed_origins lists no origin"}},
+           {"https://a.com\n", {"t.conf:1: expected 'allowed_origins = "}},
+           {"allowed_origins = https://a.com *\n", {"t.conf:1: '*' is not a web origin"}},
+           {"allowed_origins = https://A.com\nx=1\n",
+            {"t.conf:1: 'https://A.com' must have its host in lower case",
+             "t.conf:2: unknown setting 'x'"}},
+       }) {
+    auto setting = parse_origin_config(text, "t.conf");
+    EXPECT_EQ(setting.allowed_origins, default_list) << text;
+    ASSERT_EQ(setting.problems.size(), problems.size()) << text;
+    for (std::size_t i = 0; i < problems.size(); ++i)
+      EXPECT_TRUE(setting.problems[i].starts_with(problems[i])) << setting.problems[i];
+  }
+}
+
+TEST(origin_config, a_file_that_is_not_a_settings_file_gives_a_short_clean_report) {
+  std::string garbage;
+  for (int line = 0; line < 500; ++line) garbage += "\x01\x02 = \x1b[31m binary\n";
+  auto setting = parse_origin_config(garbage, "t.conf");
+  EXPECT_EQ(setting.allowed_origins, default_list);
+  EXPECT_LE(setting.problems.size(), 6u);
+  for (const auto& problem : setting.problems)
+    for (char c : problem) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << problem;
+}
+
+class origin_file_test : public ::testing::Test {
+ protected:
+  fs::path write(const std::string& name, const std::string& text) {
+    fs::path file = dir.path() / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  test::temp_dir dir;
+};
+
+TEST_F(origin_file_test, the_first_existing_place_wins_and_no_file_means_the_default_silently) {
+  fs::path user = dir.path() / "config" / "tallisk.conf";
+  fs::path beside = dir.path() / "bin" / "tallisk.conf";
+
+  auto none = load_allowed_origins({user, beside});
+  EXPECT_EQ(none.allowed_origins, default_list);
+  EXPECT_TRUE(none.problems.empty());
+
+  write("bin/tallisk.conf", "allowed_origins = http://beside.example");
+  EXPECT_EQ(load_allowed_origins({user, beside}).allowed_origins,
+            std::vector<std::string>{"http://beside.example"});
+
+  write("config/tallisk.conf", "allowed_origins = http://user.example");
+  EXPECT_EQ(load_allowed_origins({user, beside}).allowed_origins,
+            std::vector<std::string>{"http://user.example"});
+}
+
+TEST_F(origin_file_test, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
+  fs::create_directories(dir.path() / "dir.conf");
+  fs::path oversized = write("big.conf", "# " + std::string(70 * 1024, 'x') + "\n");
+  fs::path broken = write("broken.conf", "allowed_origins = https://a.com/\n");
+  for (const auto& [file, problem] : std::vector<std::pair<fs::path, std::string>>{
+           {dir.path() / "dir.conf", "is not a regular file"},
+           {oversized, "is larger than 64 KiB"},
+           {broken, ":1: 'https://a.com/' has a path"},
+       }) {
+    // The broken file is used rather than a good one further down the list.
+    auto setting = load_allowed_origins({file, write("good.conf", "allowed_origins = http://x.y")});
+    EXPECT_EQ(setting.allowed_origins, default_list) << file;
+    ASSERT_EQ(setting.problems.size(), 1u) << file;
+    EXPECT_TRUE(setting.problems[0].starts_with(file.string())) << setting.problems[0];
+    EXPECT_NE(setting.problems[0].find(problem), std::string::npos) << setting.problems[0];
+    EXPECT_NE(describe_origin_problems(setting).find("only pages from https://vemora.com"),
+              std::string::npos);
+  }
+}
+
+TEST(config_places, follow_the_xdg_rule_then_the_program_directory) {
+  struct example {
+    const char* xdg_config_home;
+    const char* home;
+    std::optional<fs::path> file;
+  };
+  for (const auto& [xdg, home, file] : std::vector<example>{
+           {"/x", "/h", "/x/tallisk/tallisk.conf"},
+           {nullptr, "/h", "/h/.config/tallisk/tallisk.conf"},
+           {"", "/h", "/h/.config/tallisk/tallisk.conf"},
+           {"relative", "/h", "/h/.config/tallisk/tallisk.conf"},
+           {nullptr, nullptr, std::nullopt},
+           {nullptr, "relative", std::nullopt},
+       })
+    EXPECT_EQ(xdg_config_file(xdg, home), file) << (xdg ? xdg : "(unset)");
+
+  auto places = config_file_places("/opt/tallisk");
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ(places.back(), fs::path("/opt/tallisk/tallisk.conf"));
+}
+
+}  // namespace
+}  // namespace tallisk
