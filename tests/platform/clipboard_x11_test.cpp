@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,8 +12,7 @@
 
 #include "platform/clipboard.hpp"
 #include "platform/x_selection_owner.hpp"
-#include "support/child_process.hpp"
-#include "support/temp_dir.hpp"
+#include "platform/xclip_copy.hpp"
 #include "support/virtual_display.hpp"
 
 namespace tallisk {
@@ -23,32 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::clipboard_content;
 using test::x_selection_owner;
+using test::xclip_copy;
 
 constexpr auto settle_timeout = 5s;
-
-// xclip owning the clipboard with `bytes` as `target`, until the object goes.
-class xclip_copy {
- public:
-  xclip_copy(const std::string& display, const std::string& bytes,
-             const std::string& target = "UTF8_STRING") {
-    auto file = directory_.path() / "content";
-    std::ofstream(file, std::ios::binary) << bytes;
-    test::child_options options;
-    options.environment = {"DISPLAY=" + display};
-    // -quiet keeps xclip in the foreground, where it tells of each request it serves.
-    options.stdout_file = options.stderr_file = directory_.path() / "xclip.out";
-    xclip_ = std::make_unique<test::child_process>(
-        std::vector<std::string>{"xclip", "-selection", "clipboard", "-quiet", "-t", target,
-                                 "-i", file.string()},
-        std::move(options));
-    if (!test::wait_for_clipboard_owner(display, true, settle_timeout))
-      throw std::runtime_error("xclip did not take the clipboard");
-  }
-
- private:
-  test::temp_dir directory_;
-  std::unique_ptr<test::child_process> xclip_;
-};
 
 // Runs `scenario` on a thread of its own, which starts with no clipboard state of the
 // thread that reads in the other tests.
