@@ -267,7 +267,8 @@ std::vector<fs::path> config_file_places(const fs::path& program_dir) {
   if (auto user_file = xdg_config_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
     places.push_back(*user_file);
 #endif
-  places.push_back(program_dir / config_file_name);
+  // An unknown program folder (empty) offers no place.
+  if (!program_dir.empty()) places.push_back(program_dir / config_file_name);
   return places;
 }
 
