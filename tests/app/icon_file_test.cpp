@@ -92,7 +92,10 @@ TEST(WriteIconFile, LeavesWhateverExistsAlone) {
     EXPECT_EQ(read_file(icon_path), content);
   }
   fs::remove(icon_path);
-  fs::create_symlink(dir.path() / "elsewhere.ico", icon_path);
+  std::error_code no_links;
+  fs::create_symlink(dir.path() / "elsewhere.ico", icon_path, no_links);
+  // Windows grants symbolic links only to administrators and developers.
+  if (no_links) GTEST_SKIP() << "no symbolic links here: " << no_links.message();
   write_icon_file(icon_path);
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.ico"));
   EXPECT_FALSE(existing_icon_file(icon_path));

@@ -1,16 +1,26 @@
 #include "temp_dir.hpp"
 
-#include <stdlib.h>
-
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace tallisk::test {
 
 temp_dir::temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tallisk-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  path_ = pattern;
+  // mkdtemp is POSIX only; create_directory fails on a name that exists, so a fresh random
+  // name is tried until one is new. Same for Linux and Windows.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("tallisk-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::system_error(std::make_error_code(std::errc::file_exists),
+                          "no new temporary directory under " + base.string());
 }
 
 temp_dir::~temp_dir() {

@@ -1,0 +1,120 @@
+#include <windows.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/clipboard.hpp"
+#include "platform/text_win.hpp"
+
+namespace tallisk {
+namespace {
+
+// No part code is this long; larger texts read as no text, and the limit keeps a huge
+// clipboard from costing a copy of itself.
+constexpr std::size_t max_text_bytes = std::size_t{16} << 20;
+
+// Password managers put this format beside a secret so that clipboard monitors leave it alone.
+constexpr const wchar_t* exclude_format_name = L"ExcludeClipboardContentFromMonitorProcessing";
+
+// The clipboard stays open only inside this object, whatever throws.
+class open_clipboard {
+ public:
+  open_clipboard() {
+    if (!OpenClipboard(nullptr)) {
+      throw std::runtime_error("the clipboard is held open by another program: " +
+                               win::error_text(GetLastError()));
+    }
+  }
+  ~open_clipboard() { CloseClipboard(); }
+  open_clipboard(const open_clipboard&) = delete;
+  open_clipboard& operator=(const open_clipboard&) = delete;
+};
+
+class locked_memory {
+ public:
+  explicit locked_memory(HGLOBAL memory)
+      : memory_(memory), data_(static_cast<const std::byte*>(GlobalLock(memory))) {
+    if (!data_) throw std::runtime_error("cannot read the clipboard's text: " + win::error_text(GetLastError()));
+  }
+  ~locked_memory() { GlobalUnlock(memory_); }
+  locked_memory(const locked_memory&) = delete;
+  locked_memory& operator=(const locked_memory&) = delete;
+  const std::byte* data() const { return data_; }
+  std::size_t size() const { return GlobalSize(memory_); }
+
+ private:
+  HGLOBAL memory_;
+  const std::byte* data_;
+};
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// UTF-16 to code points. A surrogate without its partner stays as it is: it is no letter
+// or number, so the text is no part code, and it still differs from every other text.
+std::u32string code_points_from_utf16(std::u16string_view units) {
+  std::u32string text;
+  text.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    if (is_high_surrogate(unit) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+      text += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else {
+      text += unit;
+    }
+  }
+  return text;
+}
+
+// CF_UNICODETEXT ends at its first NUL, or at the end of its memory if a careless owner left
+// the NUL out.
+std::u32string read_unicode_text() {
+  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  if (!data) {
+    throw std::runtime_error("cannot get the clipboard's text: " + win::error_text(GetLastError()));
+  }
+  const locked_memory memory(data);
+  const std::size_t bytes = memory.size();
+  if (bytes > max_text_bytes) return {};
+  std::u16string_view units(reinterpret_cast<const char16_t*>(memory.data()), bytes / 2);
+  units = units.substr(0, units.find(u'\0'));
+  return code_points_from_utf16(units);
+}
+
+std::u32string read_open_clipboard() {
+  static const UINT exclude_format = RegisterClipboardFormatW(exclude_format_name);
+  if (exclude_format != 0 && IsClipboardFormatAvailable(exclude_format)) return {};
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return {};
+  return read_unicode_text();
+}
+
+// The text of the last read and the clipboard's sequence number at that read.
+struct last_read {
+  DWORD sequence = 0;
+  std::u32string text;
+};
+
+}  // namespace
+
+std::u32string read_clipboard_text() {
+  // Only the clipboard thread calls this, so the record needs no lock.
+  static last_read last;
+  // Every change of the clipboard changes its sequence number: while it stays the same the
+  // last text is still the content, and the clipboard need not be opened (which would get
+  // in the way of other programs) nor its data copied. 0 means the number is unknown.
+  if (const DWORD sequence = GetClipboardSequenceNumber(); sequence != 0 && sequence == last.sequence)
+    return last.text;
+
+  const open_clipboard clipboard;
+  // Read while the clipboard is open, when nobody can change it: this number belongs to
+  // exactly the content read.
+  const DWORD sequence = GetClipboardSequenceNumber();
+  std::u32string text = read_open_clipboard();
+  last = {sequence, text};
+  return text;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,71 @@
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+
+#include "platform/new_file.hpp"
+#include "platform/text_win.hpp"
+
+namespace tallisk {
+namespace {
+
+[[noreturn]] void fail(DWORD error, const std::string& what) {
+  throw std::system_error(static_cast<int>(error), std::system_category(), what);
+}
+
+[[noreturn]] void fail(const char* what) { fail(GetLastError(), what); }
+
+class file_handle {
+ public:
+  explicit file_handle(HANDLE handle) : handle_(handle) {}
+  ~file_handle() { close(); }
+  file_handle(const file_handle&) = delete;
+  file_handle& operator=(const file_handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool close() {
+    if (!valid()) return true;
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  // Wide names only: the ANSI code page cannot spell every folder a user may have.
+  const std::filesystem::path temporary =
+      path.parent_path() /
+      (L"." + path.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp");
+  file_handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    fail(error, "cannot create a file beside " + win::utf8_from_wide(path.filename().native()));
+  }
+  try {
+    while (!bytes.empty()) {
+      const DWORD chunk = bytes.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(bytes.size());
+      DWORD written = 0;
+      if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr) || written == 0)
+        fail("cannot write the temporary file");
+      bytes.remove_prefix(written);
+    }
+    // On disk before it gets its name, so that a crash cannot leave a short file behind it.
+    if (!FlushFileBuffers(file.get())) fail("cannot write the temporary file");
+    if (!file.close()) fail("cannot write the temporary file");
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that exists meanwhile.
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+      fail("cannot move the new file into place");
+  } catch (...) {
+    file.close();
+    DeleteFileW(temporary.c_str());
+    throw;
+  }
+}
+
+}  // namespace tallisk

@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+
+#include "platform/program_directory.hpp"
+
+namespace tallisk {
+
+std::filesystem::path program_directory() {
+  // Wide characters throughout, so a folder named in any script works; the buffer grows
+  // for paths past MAX_PATH, which GetModuleFileNameW cuts short without saying so but
+  // by filling the buffer to its end.
+  std::wstring file(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
+    if (length == 0) {
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                              "cannot name the program file");
+    }
+    if (length < file.size()) {
+      file.resize(length);
+      return std::filesystem::path(file).parent_path();
+    }
+    if (file.size() >= 32768) {
+      throw std::system_error(std::make_error_code(std::errc::filename_too_long),
+                              "cannot name the program file");
+    }
+    file.resize(file.size() * 2);
+  }
+}
+
+}  // namespace tallisk

@@ -1,0 +1,55 @@
+#include "platform/text_win.hpp"
+
+#include <memory>
+
+namespace tallisk::win {
+
+std::wstring wide_from_utf8(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string utf8_from_wide(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring fit_buffer(std::wstring text, std::size_t capacity) {
+  for (wchar_t& unit : text)
+    if (unit == L'\0') unit = L'\xFFFD';
+  if (capacity == 0) return {};
+  const std::size_t room = capacity - 1;
+  if (text.size() <= room) return text;
+  std::size_t cut = room - 1;  // one unit left for the ellipsis
+  // Never between the two halves of a surrogate pair.
+  if (cut > 0 && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+  text.resize(cut);
+  text += L'\x2026';
+  return text;
+}
+
+std::string error_text(DWORD error) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(message, &LocalFree);
+  std::wstring_view words(message, message ? length : 0);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
+    words.remove_suffix(1);
+  std::string text = words.empty() ? std::string("error") : utf8_from_wide(words);
+  text += " (";
+  text += std::to_string(error);
+  text += ')';
+  return text;
+}
+
+}  // namespace tallisk::win

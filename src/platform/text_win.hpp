@@ -1,0 +1,27 @@
+#pragma once
+
+// Text between the program's UTF-8 and the UTF-16 of Windows' wide functions.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tallisk::win {
+
+// UTF-8 to UTF-16. Bytes that are not UTF-8 become U+FFFD.
+std::wstring wide_from_utf8(std::string_view utf8);
+
+// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
+std::string utf8_from_wide(std::wstring_view wide);
+
+// `text` made to fit a fixed buffer of `capacity` units that ends with a NUL: cut on a
+// character boundary and ended with "…" when too long. NULs inside become U+FFFD, so that
+// nothing after them is lost.
+std::wstring fit_buffer(std::wstring text, std::size_t capacity);
+
+// Windows' own words for an error code, with the number, e.g. "Access is denied. (5)".
+std::string error_text(DWORD error);
+
+}  // namespace tallisk::win
