@@ -7,6 +7,7 @@
 
 #include "ico_image.hpp"
 #include "tray.hpp"
+#include "tray_sni_bus.hpp"
 #include "tray_sni_item.hpp"
 #include "tray_sni_menu.hpp"
 #include "tray_sni_registration.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* default_icon_name = "application-x-executable";
 // Every call the tray makes (the bus's own, the registration) gives up after this long.
-constexpr auto call_timeout = std::chrono::seconds(2);
+constexpr std::chrono::milliseconds call_timeout(2000);
 
 item_look look_for(const std::optional<std::filesystem::path>& icon_file,
                    const std::string& tooltip) {
@@ -48,8 +49,8 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
                    std::function<void()> quit) {
   std::unique_ptr<sdbus::IConnection> bus;
   try {
-    bus = sdbus::createSessionBusConnection();
-  } catch (const sdbus::Error& e) {
+    bus = connect_session_bus(call_timeout);
+  } catch (const no_session_bus& e) {
     report_tray_problem(std::string("no D-Bus session bus: the tray icon is not shown (") +
                         e.what() + ")");
     wait_for_ever();
@@ -60,7 +61,6 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
   commands.push_back({"Quit Tallisk", std::move(quit)});
 
   try {
-    bus->setMethodCallTimeout(call_timeout);
     dbus_menu tray_menu(*bus, std::move(commands));
     status_notifier_item item(*bus, look_for(icon_file, tooltip), dbus_menu::object_path);
     const std::string service =
@@ -69,8 +69,9 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
     watcher_registration registration(*bus, service);
     bus->enterEventLoop();
   } catch (const sdbus::Error& e) {
-    report_tray_problem(std::string("the tray icon is gone: the D-Bus session bus failed (") +
-                        e.what() + ")");
+    report_tray_problem(
+        std::string("the tray icon cannot be shown: the D-Bus session bus failed (") + e.what() +
+        ")");
   }
   wait_for_ever();
 }

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -59,6 +63,26 @@ std::vector<std::string> lines_of(const std::filesystem::path& file) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+// A Unix socket that takes connections (the kernel queues them) and never says a word.
+class silent_socket {
+ public:
+  explicit silent_socket(const std::filesystem::path& path)
+      : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 8) != 0)
+      throw std::runtime_error("cannot listen on " + path.string());
+  }
+  ~silent_socket() { ::close(fd_); }
+  silent_socket(const silent_socket&) = delete;
+  silent_socket& operator=(const silent_socket&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Stands in for the panel's org.kde.StatusNotifierWatcher and remembers who registered.
 class fake_watcher {
@@ -318,12 +342,15 @@ TEST_F(TrayIcon, RegistersWhenAWatcherStartsLaterAndAgainAfterItRestarts) {
 
 TEST_F(TrayIcon, WithoutASessionBusItSaysSoOnceAndKeepsWaiting) {
   const std::string missing_socket = "unix:path=" + (dir_.path() / "no-bus").string();
-  test::child_options unreachable, unset;
+  silent_socket silent(dir_.path() / "silent");
+  test::child_options unreachable, unset, unanswered;
   unreachable.environment = {"DBUS_SESSION_BUS_ADDRESS=" + missing_socket};
+  unanswered.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" +
+                            (dir_.path() / "silent").string()};
   // Without an address the bus is looked for under XDG_RUNTIME_DIR, here an empty directory.
   unset.unset = {"DBUS_SESSION_BUS_ADDRESS"};
   unset.environment = {"XDG_RUNTIME_DIR=" + dir_.path().string()};
-  for (const auto& options : {unreachable, unset}) {
+  for (const auto& options : {unreachable, unset, unanswered}) {
     SCOPED_TRACE(options.environment.front());
     start_tray("-", options);
     ASSERT_TRUE(tray_said("Tallisk: no D-Bus session bus: the tray icon is not shown ("));
@@ -343,7 +370,7 @@ TEST_F(TrayIcon, WhenTheBusGoesAwayItSaysSoAndKeepsWaiting) {
   }
   host_.reset();
   bus_.reset();
-  ASSERT_TRUE(tray_said("Tallisk: the tray icon is gone: the D-Bus session bus failed ("));
+  ASSERT_TRUE(tray_said("Tallisk: the tray icon cannot be shown: the D-Bus session bus failed ("));
   EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "the tray ended the process";
 }
 
