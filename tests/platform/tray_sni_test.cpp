@@ -87,14 +87,19 @@ class silent_socket {
 // Stands in for the panel's org.kde.StatusNotifierWatcher and remembers who registered.
 class fake_watcher {
  public:
-  explicit fake_watcher(const std::string& bus_address)
+  // A watcher that does not answer keeps the calls without ever replying to them.
+  explicit fake_watcher(const std::string& bus_address, bool answers = true)
       : connection_(sdbus::createSessionBusConnectionWithAddress(bus_address)),
         object_(sdbus::createObject(*connection_, "/StatusNotifierWatcher")) {
     object_->registerMethod("RegisterStatusNotifierItem")
         .onInterface("org.kde.StatusNotifierWatcher")
-        .implementedAs([this](const std::string& service) {
+        .implementedAs([this, answers](sdbus::Result<>&& result, const std::string& service) {
           std::lock_guard lock(mutex_);
           registrations_.push_back({service, object_->getCurrentlyProcessedMessage()->getSender()});
+          if (answers)
+            result.returnResults();
+          else
+            unanswered_.push_back(std::move(result));
           changed_.notify_all();
         });
     object_->finishRegistration();
@@ -122,6 +127,7 @@ class fake_watcher {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<registration> registrations_;
+  std::vector<sdbus::Result<>> unanswered_;
 };
 
 class TrayIcon : public ::testing::Test {
@@ -338,6 +344,15 @@ TEST_F(TrayIcon, RegistersWhenAWatcherStartsLaterAndAgainAfterItRestarts) {
     EXPECT_EQ(registration->service, item_service());
   }
   EXPECT_EQ(tray_errors().size(), 1u) << "the missing watcher is told once";
+}
+
+TEST_F(TrayIcon, AWatcherThatNeverAnswersIsReportedAndTheItemStillServesHosts) {
+  fake_watcher watcher(bus_->address(), /*answers=*/false);
+  start_tray("-");
+  ASSERT_TRUE(watcher.wait_for_registration());
+  ASSERT_TRUE(tray_said("Tallisk: the tray host did not take the tray icon: "));
+  EXPECT_THAT(contents_of(dir_.path() / "stderr"), HasSubstr("NoReply"));
+  EXPECT_EQ(std::get<2>(item_properties().at("ToolTip").get<tooltip>()), "Tallisk");
 }
 
 TEST_F(TrayIcon, WithoutASessionBusItSaysSoOnceAndKeepsWaiting) {
