@@ -27,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 constexpr auto patience = 10s;
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
