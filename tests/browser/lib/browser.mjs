@@ -1,9 +1,7 @@
 // Headless Chromium from the system (Debian's chromium), driven by Playwright, with a new
 // empty profile of its own.
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { makeTempFolder, removeTempFolder } from "./temp_folder.mjs";
 
 export const chromiumPath = process.env.CHROMIUM_EXECUTABLE ?? "/usr/bin/chromium";
 
@@ -21,7 +19,7 @@ const chromiumFlags = [
 ];
 
 export async function launchBrowser() {
-  const profile = await mkdtemp(join(tmpdir(), "tallisk-chromium-"));
+  const profile = await makeTempFolder("tallisk-chromium-");
   try {
     // A persistent context is how Playwright takes a profile folder of our choosing.
     const context = await chromium.launchPersistentContext(profile, {
@@ -35,11 +33,11 @@ export async function launchBrowser() {
       context,
       async close() {
         await context.close().catch(() => {});
-        await rm(profile, { recursive: true, force: true });
+        await removeTempFolder(profile);
       },
     };
   } catch (error) {
-    await rm(profile, { recursive: true, force: true });
+    await removeTempFolder(profile);
     throw error;
   }
 }

@@ -1,12 +1,12 @@
 // The built program installed as a user installs it: copied into a folder of its own with
 // its settings file beside it, and started in the current desktop session.
-import { closeSync, openSync, readFileSync } from "node:fs";
-import { chmod, copyFile, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { closeSync, openSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { chmod, copyFile, mkdir, writeFile } from "node:fs/promises";
 import { connect } from "node:net";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { endChild, startChild } from "./children.mjs";
 import { eventually } from "./eventually.mjs";
+import { makeTempFolder, removeTempFolder } from "./temp_folder.mjs";
 
 export const linkPort = 8765;
 
@@ -22,8 +22,34 @@ export function linkPortAnswers() {
   });
 }
 
+// Whether process `pid` holds the socket listening on 127.0.0.1 at the link port. Another
+// program that took the port first would otherwise serve the test's pages, or nobody would.
+function listensOnLinkPort(pid) {
+  const port = linkPort.toString(16).toUpperCase().padStart(4, "0");
+  // Linux writes the address in the host's byte order: 0100007F on little-endian machines.
+  const local = new Set([`0100007F:${port}`, `7F000001:${port}`]);
+  const listening = "0A";
+  const inodes = new Set();
+  for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
+    const fields = line.trim().split(/\s+/);
+    if (local.has(fields[1]) && fields[3] === listening) inodes.add(`socket:[${fields[9]}]`);
+  }
+  if (inodes.size === 0) return false;
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return inodes.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false;  // closed while we looked
+      }
+    });
+  } catch {
+    return false;  // the process has gone
+  }
+}
+
 export async function installTallisk(executable, allowedOrigins) {
-  const folder = await mkdtemp(join(tmpdir(), "tallisk-browser-"));
+  const folder = await makeTempFolder("tallisk-browser-");
   const program = join(folder, "tallisk");
   await copyFile(executable, program);
   await chmod(program, 0o755);
@@ -69,8 +95,8 @@ export async function installTallisk(executable, allowedOrigins) {
       await eventually(async () => {
         if (child.exitCode !== null || child.signalCode !== null)
           throw new Error(`tallisk ended while starting:\n${read(stderrFile)}`);
-        return linkPortAnswers();
-      }, `tallisk to listen on port ${linkPort}`);
+        return listensOnLinkPort(child.pid);
+      }, `tallisk to listen on 127.0.0.1:${linkPort} (does another program hold the port?)`);
     },
 
     // Ends it as the session ending would (SIGTERM); its exit status.
@@ -83,7 +109,7 @@ export async function installTallisk(executable, allowedOrigins) {
 
     async remove() {
       await this.stop().catch(() => {});
-      await rm(folder, { recursive: true, force: true });
+      await removeTempFolder(folder);
     },
   };
 }
