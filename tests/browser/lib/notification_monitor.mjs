@@ -42,7 +42,7 @@ export async function startNotificationMonitor() {
   return {
     calls,
     problems,
-    // The first Notify call after the `seen` calls already looked at that matches.
+    // The Notify call that follows the first `seen` ones, once it has been made.
     async next(seen, what, timeoutMs) {
       return eventually(() => calls.length > seen && calls[seen], what, timeoutMs);
     },
