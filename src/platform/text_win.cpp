@@ -1,5 +1,6 @@
 #include "platform/text_win.hpp"
 
+#include <cstdio>
 #include <memory>
 
 namespace tallisk::win {
@@ -46,9 +47,10 @@ std::string error_text(DWORD error) {
   while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
     words.remove_suffix(1);
   std::string text = words.empty() ? std::string("error") : utf8_from_wide(words);
-  text += " (";
-  text += std::to_string(error);
-  text += ')';
+  // COM-style codes (0x8...) read better in hexadecimal, as Microsoft documents them.
+  char number[16];
+  std::snprintf(number, sizeof number, error > 0xFFFF ? " (0x%08lX)" : " (%lu)", error);
+  text += number;
   return text;
 }
 

@@ -1,0 +1,157 @@
+// show_toast and the tray behind it, against Wine's own notification area and messages.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "notify/show_notification.hpp"
+#include "platform/toast.hpp"
+#include "platform/tray.hpp"
+#include "platform/tray_balloon_win.hpp"
+
+namespace tallisk {
+namespace {
+
+using namespace std::chrono_literals;
+
+const toast example_toast{.app_id = "Tallisk", .title = "Title", .body = "Body"};
+
+std::string failure_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+// What show_notification writes to standard output while `call` runs.
+std::string standard_output_of(const std::function<void()>& call) {
+  std::ostringstream captured;
+  std::streambuf* const original = std::cout.rdbuf(captured.rdbuf());
+  call();
+  std::cout.rdbuf(original);
+  return captured.str();
+}
+
+// A window on a thread of its own that handles messages, or stops handling them while
+// `stuck` is set, as a tray thread caught in a long call would.
+class window_thread {
+ public:
+  window_thread() {
+    std::promise<HWND> created;
+    auto window = created.get_future();
+    thread_ = std::thread([this, &created] {
+      HWND w = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
+      thread_id_ = GetCurrentThreadId();
+      created.set_value(w);
+      MSG message;
+      for (;;) {
+        // Sent messages are handled inside GetMessageW: a stuck thread does not call it.
+        parked_ = stuck_.load();
+        while (stuck_) std::this_thread::sleep_for(10ms);
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        DispatchMessageW(&message);
+      }
+      DestroyWindow(w);
+    });
+    window_ = window.get();
+  }
+  ~window_thread() {
+    stuck_ = false;
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+  void set_stuck() {
+    stuck_ = true;
+    PostMessageW(window_, WM_NULL, 0, 0);
+    while (!parked_) std::this_thread::sleep_for(10ms);
+  }
+  void set_free() { stuck_ = false; }
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == win::balloon_request_message) {
+      win::show_requested_balloon(wparam);
+      return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  std::atomic<bool> stuck_{false};
+  std::atomic<bool> parked_{false};
+  std::thread thread_;
+  HWND window_ = nullptr;
+  DWORD thread_id_ = 0;
+};
+
+TEST(show_toast, fails_readably_before_the_tray_icon_is_shown) {
+  win::set_balloon_icon(nullptr, 0, false);
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is not shown yet, and balloons appear on it");
+  EXPECT_EQ(standard_output_of([] { show_notification("Title", "Body"); }),
+            "Notification error: the tray icon is not shown yet, and balloons appear on it\n");
+}
+
+TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
+  window_thread tray;
+  tray.set_stuck();
+  win::set_balloon_icon(tray.window(), 1, true);
+  EXPECT_EQ(failure_of([] { win::show_balloon({L"Title", L"Body"}, 300ms); }),
+            "the tray icon did not answer within 300 ms");
+  // Once it answers again it finds the request withdrawn, and shows nothing late.
+  tray.set_free();
+  win::set_balloon_icon(nullptr, 0, false);
+}
+
+TEST(show_toast, reports_what_windows_refuses) {
+  window_thread tray;
+  // An icon the notification area has never heard of.
+  win::set_balloon_icon(tray.window(), 77, true);
+  EXPECT_EQ(failure_of([] { win::show_balloon({L"Title", L"Body"}, 2s); }).rfind("Windows refused the notification", 0), 0u);
+  win::set_balloon_icon(nullptr, 0, false);
+}
+
+// Wine draws its notification area on an X display; Windows always has one.
+bool has_notification_area() {
+  const bool under_wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return !under_wine || GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) != 0;
+}
+
+TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  std::promise<void> quit_called;
+  std::thread tray_thread([&] {
+    run_tray_icon(std::nullopt, "Tallisk", {}, [&] {
+      quit_called.set_value();
+      PostQuitMessage(0);
+    });
+  });
+  bool shown = false;
+  for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+    shown = failure_of([] { show_toast(example_toast); }).empty();
+    if (!shown) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shown) << failure_of([] { show_toast(example_toast); });
+  EXPECT_EQ(failure_of([] { show_toast({.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent}); }), "");
+
+  // "taskkill" without /F asks the same way.
+  PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
+  EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
+  tray_thread.join();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is not shown yet, and balloons appear on it");
+}
+
+}  // namespace
+}  // namespace tallisk
