@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tallisk::bench {
+
+// What the kernel has counted for one thread so far.
+struct thread_counters {
+  pid_t thread = 0;
+  std::chrono::nanoseconds run_time{};
+  std::uint64_t context_switches = 0;
+};
+
+// What the kernel has counted for a process so far, summed over all its threads.
+struct process_counters {
+  // User plus system time (/proc/<pid>/stat), in clock ticks turned into time: coarse.
+  std::chrono::nanoseconds cpu_time{};
+  // Time on a CPU from the scheduler's own clock (/proc/<pid>/task/*/schedstat): exact.
+  std::chrono::nanoseconds run_time{};
+  // Voluntary plus involuntary context switches: each is the thread leaving the CPU, so
+  // for a program that sleeps, one wake-up each.
+  std::uint64_t context_switches = 0;
+  std::size_t threads = 0;
+  // Each thread's own counts, oldest thread (the main thread) first.
+  std::vector<thread_counters> by_thread;
+};
+
+process_counters read_process_counters(pid_t pid);
+
+struct memory_figures {
+  std::size_t resident_kib = 0;       // VmRSS
+  std::size_t peak_resident_kib = 0;  // VmHWM
+};
+
+memory_figures read_memory_figures(pid_t pid);
+
+}  // namespace tallisk::bench
