@@ -125,6 +125,11 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   fs::copy_file(TALLISK_WINDOWS_EXE, folder / "tallisk.exe");
   std::ofstream(folder / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
 
+  // The port is fixed: a program still running from another test run would answer instead.
+  const auto loopback = boost::asio::ip::make_address_v4("127.0.0.1");
+  ASSERT_TRUE(eventually([&] { return !accepts_connections(loopback, link_port); }, 120s))
+      << "another program keeps port " << link_port;
+
   child_options options;
   // Started from elsewhere, as a shortcut starts it.
   options.working_directory = home.path();
@@ -142,11 +147,10 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   EXPECT_EQ(read_file(folder / "app_icon.ico"), read_file(DEFAULT_ICON_FILE));
 
   // A page from the allowed origin connects.
-  ASSERT_TRUE(eventually(
-      [&] { return accepts_connections(boost::asio::ip::make_address_v4("127.0.0.1"), link_port); }, 60s))
+  ASSERT_TRUE(eventually([&] { return accepts_connections(loopback, link_port); }, 60s))
       << program_output();
   ws_test_client page;
-  ASSERT_EQ(page.connect(link_port, page_origin), 101u);
+  ASSERT_EQ(page.connect(link_port, page_origin), 101u) << program_output();
 
   // Codes copied on the Linux side reach the page through Wine's clipboard, exactly.
   const struct {
@@ -160,7 +164,8 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   };
   for (const auto& copy : copies) {
     const xclip_copy copied(display.name(), copy.copied);
-    EXPECT_EQ(page.receive(10s), check_and_insert(copy.part_in_message)) << copy.part_in_message;
+    ASSERT_EQ(page.receive(10s), check_and_insert(copy.part_in_message))
+        << copy.part_in_message << "\n" << program_output();
   }
 
   // A notification the page asks for appears as a balloon on the tray icon.
