@@ -21,8 +21,12 @@ asio::awaitable<void> ws_connection::send(std::shared_ptr<const std::string> tex
     if (auto connection = weak.lock()) {
       // Closing the socket is the only safe way to abandon a WebSocket write part-way
       // through a frame; the pending read fails too, so the handler ends and cleans up.
+      // Cancelling first ends the write at once also where closing alone leaves an
+      // overlapped send pending until its data drains (seen under Wine).
+      auto& socket = beast::get_lowest_layer(connection->stream_).socket();
       boost::system::error_code ignored;
-      beast::get_lowest_layer(connection->stream_).socket().close(ignored);
+      socket.cancel(ignored);
+      socket.close(ignored);
     }
   });
   // Cancel the deadline on every way out, including a failed write.

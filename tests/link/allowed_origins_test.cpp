@@ -173,6 +173,7 @@ TEST_F(origin_file_test, a_file_that_cannot_be_used_gives_the_default_and_a_prob
   }
 }
 
+#ifndef _WIN32
 TEST(config_places, follow_the_xdg_rule_then_the_program_directory) {
   struct example {
     const char* xdg_config_home;
@@ -192,6 +193,17 @@ TEST(config_places, follow_the_xdg_rule_then_the_program_directory) {
   auto places = config_file_places("/opt/tallisk");
   ASSERT_FALSE(places.empty());
   EXPECT_EQ(places.back(), fs::path("/opt/tallisk/tallisk.conf"));
+}
+#else
+TEST(config_places, are_beside_the_program_only_on_windows) {
+  EXPECT_EQ(config_file_places("C:\\Tallisk"),
+            std::vector<fs::path>{fs::path("C:\\Tallisk") / "tallisk.conf"});
+}
+#endif
+
+TEST(config_places, an_unknown_program_folder_offers_no_place_beside_it) {
+  for (const auto& place : config_file_places({}))
+    EXPECT_NE(place, fs::path("tallisk.conf"));
 }
 
 }  // namespace

@@ -94,8 +94,13 @@ TEST_F(broadcast_loop_test, with_no_page_each_message_brings_one_warning_and_is_
 
 TEST_F(broadcast_loop_test, a_page_that_never_reads_is_cut_off_after_the_send_timeout) {
   ws_limits limits;
-  // Long enough for a reading page to take the big message, even in a sanitizer build.
+  // Long enough for a reading page to take the big message, even in a sanitizer build, and
+  // under Wine, whose loopback moves it far more slowly.
+#ifdef _WIN32
+  limits.send_timeout = 10s;
+#else
   limits.send_timeout = 2s;
+#endif
   link_server server({{page_origin}, {}}, limits);
   auto pages = open_pages(server, 1);
   raw_client stalled(server.port());
@@ -105,9 +110,9 @@ TEST_F(broadcast_loop_test, a_page_that_never_reads_is_cut_off_after_the_send_ti
   const std::string big(8 * 1024 * 1024, 'x');
   server.queue(big);
   server.queue(part_message("AFTER-1"));
-  EXPECT_TRUE(pages[0].receive(10s) == big) << pages[0].last_error().message();
-  // Well before the idle timeout (30 s) could have ended the stalled page's send.
-  EXPECT_EQ(pages[0].receive(10s), part_message("AFTER-1"));
+  EXPECT_TRUE(pages[0].receive(20s) == big) << pages[0].last_error().message();
+  // Before the idle timeout (30 s) could have ended the stalled page's send.
+  EXPECT_EQ(pages[0].receive(20s), part_message("AFTER-1"));
   EXPECT_TRUE(stalled.read_until_closed(10s)) << "the stalled page is still connected";
 }
 
