@@ -15,20 +15,27 @@ constexpr auto clipboard_poll_interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void clipboard_first_read(std::u32string& last_clipboard) {
+void clipboard_first_read(std::u32string& last_clipboard, clipboard_text& last_read) {
   try {
-    last_clipboard = trim_clipboard_text(read_clipboard_text());
+    clipboard_text text = read_clipboard_text();
+    last_clipboard = trim_clipboard_text(*text);
+    last_read = std::move(text);
   } catch (const std::exception&) {
     last_clipboard.clear();
   }
 }
 
-void clipboard_poll(std::u32string& last_clipboard, message_queue& message_queue) {
+void clipboard_poll(std::u32string& last_clipboard, clipboard_text& last_read,
+                    message_queue& message_queue) {
   try {
-    std::u32string current_clipboard{trim_clipboard_text(read_clipboard_text())};
-    if (current_clipboard == last_clipboard) return;
-    last_clipboard = current_clipboard;
-    if (is_part_code(current_clipboard)) {
+    clipboard_text text = read_clipboard_text();
+    // The very text compared and recorded last time: nothing can have changed.
+    if (text == last_read) return;
+    std::u32string_view current_clipboard = trim_clipboard_text(*text);
+    const bool changed = current_clipboard != last_clipboard;
+    if (changed) last_clipboard = current_clipboard;
+    last_read = text;
+    if (changed && is_part_code(current_clipboard)) {
       message_queue.put(build_check_and_insert(current_clipboard));
     }
   } catch (const std::exception&) {
@@ -38,10 +45,11 @@ void clipboard_poll(std::u32string& last_clipboard, message_queue& message_queue
 }
 
 void clipboard_monitor(std::u32string& last_clipboard, message_queue& message_queue) {
-  clipboard_first_read(last_clipboard);
+  clipboard_text last_read;
+  clipboard_first_read(last_clipboard, last_read);
   for (;;) {
     std::this_thread::sleep_for(clipboard_poll_interval);
-    clipboard_poll(last_clipboard, message_queue);
+    clipboard_poll(last_clipboard, last_read, message_queue);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,27 +95,27 @@ std::u32string read_open_clipboard() {
 // The text of the last read and the clipboard's sequence number at that read.
 struct last_read {
   DWORD sequence = 0;
-  std::u32string text;
+  clipboard_text text;
 };
 
 }  // namespace
 
-std::u32string read_clipboard_text() {
+clipboard_text read_clipboard_text() {
   // Only the clipboard thread calls this, so the record needs no lock.
   static last_read last;
   // Every change of the clipboard changes its sequence number: while it stays the same the
   // last text is still the content, and the clipboard need not be opened (which would get
   // in the way of other programs) nor its data copied. 0 means the number is unknown.
-  if (const DWORD sequence = GetClipboardSequenceNumber(); sequence != 0 && sequence == last.sequence)
+  if (const DWORD sequence = GetClipboardSequenceNumber();
+      last.text && sequence != 0 && sequence == last.sequence)
     return last.text;
 
   const open_clipboard clipboard;
   // Read while the clipboard is open, when nobody can change it: this number belongs to
   // exactly the content read.
   const DWORD sequence = GetClipboardSequenceNumber();
-  std::u32string text = read_open_clipboard();
-  last = {sequence, text};
-  return text;
+  last = {sequence, std::make_shared<const std::u32string>(read_open_clipboard())};
+  return last.text;
 }
 
 }  // namespace tallisk

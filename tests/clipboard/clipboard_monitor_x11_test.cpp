@@ -46,6 +46,7 @@ class clipboard_monitor_x11_test : public ::testing::Test {
   }
 
   std::u32string last_clipboard;
+  clipboard_text last_read;
   message_queue queue;
 
  private:
@@ -88,16 +89,16 @@ TEST_F(clipboard_monitor_x11_test, queues_each_newly_copied_part_code_once) {
 
   // What the clipboard holds at start is recorded, not sent.
   copy("AB-123");
-  clipboard_first_read(last_clipboard);
+  clipboard_first_read(last_clipboard, last_read);
   EXPECT_EQ(last_clipboard, U"AB-123");
-  clipboard_poll(last_clipboard, queue);
+  clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_TRUE(take_all(queue).empty());
 
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     copy(s.utf8, s.target);
-    clipboard_poll(last_clipboard, queue);
-    clipboard_poll(last_clipboard, queue);
+    clipboard_poll(last_clipboard, last_read, queue);
+    clipboard_poll(last_clipboard, last_read, queue);
     EXPECT_EQ(take_all(queue), s.queued);
   }
   EXPECT_EQ(last_clipboard, std::u32string(U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"));
@@ -107,34 +108,34 @@ TEST_F(clipboard_monitor_x11_test, a_large_text_on_the_clipboard_is_read_once) {
   std::string words;
   while (words.size() < (5u << 20)) words += "lorem ipsum ";
   test::x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", words}}});
-  clipboard_first_read(last_clipboard);
+  clipboard_first_read(last_clipboard, last_read);
   const int first_read_requests = owner.requests();
-  for (int poll = 0; poll < 10; ++poll) clipboard_poll(last_clipboard, queue);
+  for (int poll = 0; poll < 10; ++poll) clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_EQ(owner.requests(), first_read_requests);
   EXPECT_EQ(last_clipboard.size(), words.size() - 1) << "trimmed of its last space";
   EXPECT_TRUE(take_all(queue).empty());
 
   owner.copy({.offers = {{"UTF8_STRING", "AB-123"}}});
-  clipboard_poll(last_clipboard, queue);
+  clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_EQ(take_all(queue),
             std::vector<std::string>{R"({"action": "check_and_insert", "part": "AB-123"})"});
 }
 
 TEST_F(clipboard_monitor_x11_test, failed_reads_change_nothing) {
   copy("AB-123");
-  clipboard_first_read(last_clipboard);
+  clipboard_first_read(last_clipboard, last_read);
   {
     test::x_selection_owner silent(display(),
                                    {.offers = {{"UTF8_STRING", "XY-789"}}, .answers = false});
-    clipboard_poll(last_clipboard, queue);
+    clipboard_poll(last_clipboard, last_read, queue);
     EXPECT_EQ(last_clipboard, U"AB-123");
   }
   // Compared with the last text seen before the failure: the same code sends nothing.
   copy("AB-123");
-  clipboard_poll(last_clipboard, queue);
+  clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_TRUE(take_all(queue).empty());
   copy("XY-789");
-  clipboard_poll(last_clipboard, queue);
+  clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_EQ(take_all(queue),
             std::vector<std::string>{R"({"action": "check_and_insert", "part": "XY-789"})"});
 }

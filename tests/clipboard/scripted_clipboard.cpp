@@ -16,12 +16,13 @@ void test::script_clipboard(std::vector<clipboard_read> reads) {
   scripted_reads.assign(reads.begin(), reads.end());
 }
 
-std::u32string read_clipboard_text() {
+clipboard_text read_clipboard_text() {
   if (scripted_reads.empty()) throw std::runtime_error("no more scripted reads");
   auto read = std::move(scripted_reads.front());
   scripted_reads.pop_front();
   if (!read) throw std::runtime_error("the clipboard is held by another program");
-  return *read;
+  // A new object for every read, as from a clipboard that cannot tell it is unchanged.
+  return std::make_shared<const std::u32string>(std::move(*read));
 }
 
 }  // namespace tallisk

@@ -73,7 +73,7 @@ TEST_F(clipboard_x11_test, reads_what_xclip_copied_code_point_for_code_point) {
     SCOPED_TRACE(c.utf8);
     {
       xclip_copy copy(display(), c.utf8);
-      EXPECT_EQ(read_clipboard_text(), c.expected);
+      EXPECT_EQ(*read_clipboard_text(), c.expected);
     }
     ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   }
@@ -88,29 +88,29 @@ TEST_F(clipboard_x11_test, reads_a_text_that_xclip_sends_in_incr_chunks) {
     expected += U"Ä-٠ \U0001D400 line\n";
   }
   xclip_copy copy(display(), utf8);
-  EXPECT_EQ(read_clipboard_text(), expected);
+  EXPECT_EQ(*read_clipboard_text(), expected);
 }
 
 TEST_F(clipboard_x11_test, reads_what_holds_no_text_as_empty) {
-  EXPECT_EQ(read_clipboard_text(), U"") << "nobody owns the clipboard";
+  EXPECT_EQ(*read_clipboard_text(), U"") << "nobody owns the clipboard";
   {
     xclip_copy image(display(), "\x89PNG\r\n\x1a\n", "image/png");
-    EXPECT_EQ(read_clipboard_text(), U"") << "an image only";
+    EXPECT_EQ(*read_clipboard_text(), U"") << "an image only";
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   {
     // Larger than a text is ever read; what comes after shows the owner was served whole.
     xclip_copy huge(display(), std::string(17 << 20, 'x'));
-    EXPECT_EQ(read_clipboard_text(), U"") << "a text above 16 MiB";
+    EXPECT_EQ(*read_clipboard_text(), U"") << "a text above 16 MiB";
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   xclip_copy after(display(), "AB-123");
-  EXPECT_EQ(read_clipboard_text(), U"AB-123");
+  EXPECT_EQ(*read_clipboard_text(), U"AB-123");
 }
 
 TEST_F(clipboard_x11_test, reads_latin1_from_an_owner_without_utf8) {
   xclip_copy copy(display(), "caf\xE9 \xC4-1", "STRING");
-  EXPECT_EQ(read_clipboard_text(), U"café Ä-1");
+  EXPECT_EQ(*read_clipboard_text(), U"café Ä-1");
 }
 
 TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
@@ -141,7 +141,7 @@ TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
     SCOPED_TRACE(c.name);
     {
       x_selection_owner owner(display(), c.content);
-      EXPECT_EQ(read_clipboard_text(), c.expected);
+      EXPECT_EQ(*read_clipboard_text(), c.expected);
     }
     ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   }
@@ -160,7 +160,7 @@ TEST_F(clipboard_x11_test, an_owner_that_never_answers_fails_the_read_in_time) {
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   x_selection_owner good(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
-  EXPECT_EQ(read_clipboard_text(), U"AB-123");
+  EXPECT_EQ(*read_clipboard_text(), U"AB-123");
 }
 
 TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed) {
@@ -172,30 +172,32 @@ TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed
   other_text.back() = U'b';
 
   x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", five_mb}}});
-  ASSERT_EQ(read_clipboard_text(), five_mb_text);
+  const clipboard_text first = read_clipboard_text();
+  ASSERT_EQ(*first, five_mb_text);
   const int first_read_requests = owner.requests();
   EXPECT_GT(first_read_requests, 0);
-  for (int poll = 0; poll < 10; ++poll) ASSERT_EQ(read_clipboard_text(), five_mb_text);
+  // Neither transferred nor copied again: the very same text comes back.
+  for (int poll = 0; poll < 10; ++poll) ASSERT_EQ(read_clipboard_text(), first);
   EXPECT_EQ(owner.requests(), first_read_requests) << "the unchanged text was transferred again";
 
   // The same window takes the clipboard again for a new copy.
   owner.copy({.offers = {{"UTF8_STRING", other}}});
-  EXPECT_EQ(read_clipboard_text(), other_text);
+  EXPECT_EQ(*read_clipboard_text(), other_text);
   EXPECT_GT(owner.requests(), first_read_requests);
 
   // Another program copies the first text again.
   x_selection_owner next(display(), {.offers = {{"UTF8_STRING", five_mb}}});
-  EXPECT_EQ(read_clipboard_text(), five_mb_text);
+  EXPECT_EQ(*read_clipboard_text(), five_mb_text);
   EXPECT_GT(next.requests(), 0);
 }
 
 TEST_F(clipboard_x11_test, a_clipboard_left_by_its_owner_reads_empty) {
   {
     x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
-    ASSERT_EQ(read_clipboard_text(), U"AB-123");
+    ASSERT_EQ(*read_clipboard_text(), U"AB-123");
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
-  EXPECT_EQ(read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), U"");
 }
 
 TEST_F(clipboard_x11_test, without_a_display_reads_fail_and_say_so_once) {
@@ -210,7 +212,7 @@ TEST_F(clipboard_x11_test, without_a_display_reads_fail_and_say_so_once) {
     // The display appears: the next read uses it.
     ::setenv("DISPLAY", display().c_str(), 1);
     x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
-    EXPECT_EQ(read_clipboard_text(), U"AB-123");
+    EXPECT_EQ(*read_clipboard_text(), U"AB-123");
   });
 }
 
@@ -220,7 +222,7 @@ TEST_F(clipboard_x11_test, a_display_that_goes_away_is_reported_once_and_replace
     ::setenv("DISPLAY", passing->name().c_str(), 1);
     auto owner = std::make_unique<x_selection_owner>(
         passing->name(), clipboard_content{.offers = {{"UTF8_STRING", "AB-123"}}});
-    ASSERT_EQ(read_clipboard_text(), U"AB-123");
+    ASSERT_EQ(*read_clipboard_text(), U"AB-123");
 
     testing::internal::CaptureStderr();
     owner.reset();
@@ -231,7 +233,7 @@ TEST_F(clipboard_x11_test, a_display_that_goes_away_is_reported_once_and_replace
 
     ::setenv("DISPLAY", display().c_str(), 1);
     x_selection_owner next(display(), {.offers = {{"UTF8_STRING", "XY-789"}}});
-    EXPECT_EQ(read_clipboard_text(), U"XY-789");
+    EXPECT_EQ(*read_clipboard_text(), U"XY-789");
   });
 }
 

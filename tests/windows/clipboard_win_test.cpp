@@ -75,27 +75,27 @@ TEST(read_clipboard_text, turns_utf16_into_code_points) {
   const clipboard_owner owner;
   for (const auto& e : examples) {
     owner.put({{CF_UNICODETEXT, e.units}});
-    EXPECT_EQ(read_clipboard_text(), e.text) << e.name;
+    EXPECT_EQ(*read_clipboard_text(), e.text) << e.name;
   }
 }
 
 TEST(read_clipboard_text, reads_no_text_as_empty) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"AB-123"}});
-  ASSERT_EQ(read_clipboard_text(), U"AB-123");
+  ASSERT_EQ(*read_clipboard_text(), U"AB-123");
   owner.put({{registered(L"Tallisk test picture"), u"not text"}});
-  EXPECT_EQ(read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), U"");
   owner.put({});
-  EXPECT_EQ(read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), U"");
 }
 
 TEST(read_clipboard_text, leaves_content_marked_for_no_monitoring_alone) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"SECRET-PASSWORD1"},
              {registered(L"ExcludeClipboardContentFromMonitorProcessing"), u""}});
-  EXPECT_EQ(read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), U"");
   owner.put({{CF_UNICODETEXT, u"SECRET-PASSWORD2"}});
-  EXPECT_EQ(read_clipboard_text(), U"SECRET-PASSWORD2");
+  EXPECT_EQ(*read_clipboard_text(), U"SECRET-PASSWORD2");
 }
 
 // Holds the clipboard open on a thread of its own, as another program would.
@@ -130,23 +130,23 @@ class clipboard_held_open {
 TEST(read_clipboard_text, fails_while_another_program_holds_changed_content_open) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"FIRST-1"}});
-  ASSERT_EQ(read_clipboard_text(), U"FIRST-1");
+  ASSERT_EQ(*read_clipboard_text(), U"FIRST-1");
   owner.put({{CF_UNICODETEXT, u"SECOND-2"}});
   {
     const clipboard_held_open held;
     EXPECT_THROW(read_clipboard_text(), std::runtime_error);
   }
-  EXPECT_EQ(read_clipboard_text(), U"SECOND-2");
+  EXPECT_EQ(*read_clipboard_text(), U"SECOND-2");
 }
 
 TEST(read_clipboard_text, does_not_open_the_clipboard_while_it_is_unchanged) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"SAME-3"}});
-  ASSERT_EQ(read_clipboard_text(), U"SAME-3");
+  ASSERT_EQ(*read_clipboard_text(), U"SAME-3");
   // Opening it would fail now: the text can only come from the last read.
   const clipboard_held_open held;
-  EXPECT_EQ(read_clipboard_text(), U"SAME-3");
-  EXPECT_EQ(read_clipboard_text(), U"SAME-3");
+  EXPECT_EQ(*read_clipboard_text(), U"SAME-3");
+  EXPECT_EQ(*read_clipboard_text(), U"SAME-3");
 }
 
 }  // namespace
