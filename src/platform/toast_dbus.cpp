@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/session_bus_dbus.hpp"
 #include "platform/toast.hpp"
 #include "platform/toast_dbus_text.hpp"
 
@@ -80,9 +81,11 @@ std::map<std::string, sdbus::Variant> hints_for(const toast& toast) {
 
 std::unique_ptr<sdbus::IConnection> open_session_bus() {
   try {
-    return sdbus::createSessionBusConnection();
-  } catch (const sdbus::Error& error) {
-    throw std::runtime_error("cannot connect to the session bus: " + error.getMessage());
+    // Bounded too: a bus that takes the connection and never answers must not hold the
+    // caller any more than a notification service that never answers.
+    return connect_session_bus(call_timeout);
+  } catch (const no_session_bus& error) {
+    throw std::runtime_error(std::string("cannot connect to the session bus: ") + error.what());
   }
 }
 

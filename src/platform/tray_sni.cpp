@@ -7,7 +7,7 @@
 
 #include "ico_image.hpp"
 #include "tray.hpp"
-#include "tray_sni_bus.hpp"
+#include "platform/session_bus_dbus.hpp"
 #include "tray_sni_item.hpp"
 #include "tray_sni_menu.hpp"
 #include "tray_sni_registration.hpp"

@@ -3,8 +3,12 @@
 #include "notify/show_notification.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -209,6 +213,26 @@ TEST(notification_without_bus, gives_the_line) {
   session_bus_address address("unix:path=" + (nowhere.path() / "no-bus").string());
 
   expect_one_error_line(show_and_capture("Saved", "body"), "cannot connect to the session bus");
+}
+
+TEST(notification_without_bus, a_bus_that_takes_the_connection_but_never_answers_gives_the_line) {
+  test::temp_dir dir;
+  const auto socket_path = dir.path() / "silent-bus";
+  // Listening without ever accepting: the connection is made, and nothing is ever said.
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  session_bus_address silent("unix:path=" + socket_path.string());
+
+  const auto start = std::chrono::steady_clock::now();
+  expect_one_error_line(show_and_capture("Saved", "body"), "cannot connect to the session bus");
+  // Only a bound, to tell a bounded wait from one without end: this is no timing test.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ::close(listener);
 }
 
 TEST_F(notification_test, refusal_gives_the_line_with_the_services_reason) {

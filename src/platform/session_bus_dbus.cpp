@@ -1,4 +1,4 @@
-#include "tray_sni_bus.hpp"
+#include "platform/session_bus_dbus.hpp"
 
 #include <systemd/sd-bus.h>
 
