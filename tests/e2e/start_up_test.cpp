@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sdbus-c++/sdbus-c++.h>
+
 #include <fstream>
 
 #include "app/base64.hpp"
 #include "app/icon_file.hpp"
 #include "program_fixture.hpp"
+#include "support/fake_watcher.hpp"
 #include "support/virtual_display.hpp"
 
 namespace tallisk::test {
@@ -43,6 +46,67 @@ TEST_F(StartUp, WritesTheIconFileBesideItselfAndEndsWithStatusZeroOnSignals) {
     running->signal(signal_number);
     EXPECT_EQ(running->wait_for_exit(5s), 0);
   }
+}
+
+TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
+  using pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>;
+  using tooltip = sdbus::Struct<std::string, std::vector<pixmap>, std::string, std::string>;
+  using properties = std::map<std::string, sdbus::Variant>;
+  using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
+
+  fake_watcher watcher(bus.address());
+  auto running = program.start(desktop());
+  auto registration = watcher.wait_for_registration();
+  ASSERT_TRUE(registration) << program.read_stderr();
+
+  // What a panel does: read the item, then its menu, then click.
+  auto host = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  properties item;
+  sdbus::createProxy(*host, registration->service, "/StatusNotifierItem")
+      ->callMethod("GetAll")
+      .onInterface("org.freedesktop.DBus.Properties")
+      .withArguments(std::string("org.kde.StatusNotifierItem"))
+      .storeResultsTo(item);
+  EXPECT_EQ(std::get<2>(item.at("ToolTip").get<tooltip>()), "Tallisk");
+  // The icon file it wrote, as a panel gets it: 16x16 ARGB, top row first, so the dark-grey
+  // line of the third row from the bottom is row 13.
+  auto icon = item.at("IconPixmap").get<std::vector<pixmap>>();
+  ASSERT_EQ(icon.size(), 1u);
+  ASSERT_EQ(std::get<0>(icon[0]), 16);
+  ASSERT_EQ(std::get<1>(icon[0]), 16);
+  const auto& argb = std::get<2>(icon[0]);
+  ASSERT_EQ(argb.size(), 16u * 16u * 4u);
+  auto pixel = [&](int row, int column) {
+    auto at = static_cast<std::size_t>((row * 16 + column) * 4);
+    return std::vector<std::uint8_t>(argb.begin() + static_cast<long>(at),
+                                     argb.begin() + static_cast<long>(at) + 4);
+  };
+  EXPECT_EQ(pixel(13, 0), (std::vector<std::uint8_t>{0xFF, 0x30, 0x30, 0x30}));
+  EXPECT_EQ(pixel(13, 15), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(15, 0), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+
+  auto menu = sdbus::createProxy(*host, registration->service,
+                                 item.at("Menu").get<sdbus::ObjectPath>());
+  std::uint32_t revision = 0;
+  layout_node root;
+  menu->callMethod("GetLayout")
+      .onInterface("com.canonical.dbusmenu")
+      .withArguments(0, -1, std::vector<std::string>{})
+      .storeResultsTo(revision, root);
+  std::optional<std::int32_t> quit;
+  for (const auto& child : std::get<2>(root)) {
+    auto entry = child.get<layout_node>();
+    const auto& props = std::get<1>(entry);
+    if (props.count("label") && props.at("label").get<std::string>() == "Quit Tallisk")
+      quit = std::get<0>(entry);
+  }
+  ASSERT_TRUE(quit) << "no quit command in the menu";
+  EXPECT_EQ(std::get<2>(root).size(), 1u) << "the menu holds the quit command alone";
+
+  menu->callMethod("Event")
+      .onInterface("com.canonical.dbusmenu")
+      .withArguments(*quit, std::string("clicked"), sdbus::Variant(std::string()), 0u);
+  EXPECT_EQ(running->wait_for_exit(5s), 0);
 }
 
 TEST_F(StartUp, LeavesAnExistingIconFileByteForByte) {

@@ -9,15 +9,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "ico_fixture.hpp"
 #include "support/child_process.hpp"
+#include "support/fake_watcher.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_display.hpp"
 
@@ -83,51 +82,7 @@ class silent_socket {
   int fd_;
 };
 
-// Stands in for the panel's org.kde.StatusNotifierWatcher and remembers who registered.
-class fake_watcher {
- public:
-  // A watcher that does not answer keeps the calls without ever replying to them.
-  explicit fake_watcher(const std::string& bus_address, bool answers = true)
-      : connection_(sdbus::createSessionBusConnectionWithAddress(bus_address)),
-        object_(sdbus::createObject(*connection_, "/StatusNotifierWatcher")) {
-    object_->registerMethod("RegisterStatusNotifierItem")
-        .onInterface("org.kde.StatusNotifierWatcher")
-        .implementedAs([this, answers](sdbus::Result<>&& result, const std::string& service) {
-          std::lock_guard lock(mutex_);
-          registrations_.push_back({service, object_->getCurrentlyProcessedMessage()->getSender()});
-          if (answers)
-            result.returnResults();
-          else
-            unanswered_.push_back(std::move(result));
-          changed_.notify_all();
-        });
-    object_->finishRegistration();
-    connection_->requestName("org.kde.StatusNotifierWatcher");
-    connection_->enterEventLoopAsync();
-  }
-  ~fake_watcher() { connection_->leaveEventLoop(); }
-
-  struct registration {
-    std::string service;
-    std::string sender;
-  };
-
-  // The first registration, once one came.
-  std::optional<registration> wait_for_registration() {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, patience, [this] { return !registrations_.empty(); }))
-      return std::nullopt;
-    return registrations_.front();
-  }
-
- private:
-  std::unique_ptr<sdbus::IConnection> connection_;
-  std::unique_ptr<sdbus::IObject> object_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<registration> registrations_;
-  std::vector<sdbus::Result<>> unanswered_;
-};
+using test::fake_watcher;
 
 class TrayIcon : public ::testing::Test {
  protected:
