@@ -173,7 +173,7 @@ TEST_F(link_server_test, shows_a_pages_notification_requests_one_by_one_in_order
   ws_test_client page = open_page(server);
   std::vector<std::string> titles;
   for (int i = 1; i <= 10; ++i) {
-    titles.push_back("T" + std::to_string(i));
+    titles.push_back(std::string("T").append(std::to_string(i)));
     std::string request = R"({"action": "show_notification", "title": ")" + titles.back() +
                           R"(", "msg": "M)" + std::to_string(i) + R"(", "is_error": )" +
                           (i % 3 == 0 ? "true" : "false") + "}";
