@@ -30,9 +30,4 @@ std::unique_ptr<child_process> installed_program::start(std::vector<std::string>
 std::string installed_program::read_stdout() const { return read_file(stdout_file()); }
 std::string installed_program::read_stderr() const { return read_file(stderr_file()); }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 }  // namespace tallisk::test

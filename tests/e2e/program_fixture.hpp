@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallisk::test {
@@ -34,19 +35,5 @@ class installed_program {
  private:
   temp_dir dir_;
 };
-
-// Reads a whole file; empty if it is missing.
-std::string read_file(const std::filesystem::path& path);
-
-// Polls `condition` every 20 ms until it holds or `timeout` passes; returns its last value.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 }  // namespace tallisk::test

@@ -16,6 +16,7 @@
 
 #include "ico_fixture.hpp"
 #include "support/child_process.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_watcher.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_display.hpp"
@@ -37,23 +38,6 @@ using pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_
 using tooltip = sdbus::Struct<std::string, std::vector<pixmap>, std::string, std::string>;
 using properties = std::map<std::string, sdbus::Variant>;
 using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
-
-template <typename Predicate>
-bool eventually(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::string contents_of(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> lines_of(const std::filesystem::path& file) {
   std::vector<std::string> lines;
@@ -82,6 +66,7 @@ class silent_socket {
   int fd_;
 };
 
+using test::eventually;
 using test::fake_watcher;
 
 class TrayIcon : public ::testing::Test {
@@ -277,7 +262,7 @@ TEST_F(TrayIcon, WithoutAUsableIconFileTheThemedIconIsShown) {
     auto item = item_properties();
     EXPECT_EQ(item.at("IconName").get<std::string>(), "application-x-executable");
     EXPECT_TRUE(item.at("IconPixmap").get<std::vector<pixmap>>().empty());
-    const auto errors = contents_of(dir_.path() / "stderr");
+    const auto errors = test::read_file(dir_.path() / "stderr");
     if (c.complains)
       EXPECT_THAT(errors, HasSubstr("cannot be shown, the default icon is used instead"));
     else
@@ -305,7 +290,7 @@ TEST_F(TrayIcon, AWatcherThatNeverAnswersIsReportedAndTheItemStillServesHosts) {
   start_tray("-");
   ASSERT_TRUE(watcher.wait_for_registration());
   ASSERT_TRUE(tray_said("Tallisk: the tray host did not take the tray icon: "));
-  EXPECT_THAT(contents_of(dir_.path() / "stderr"), HasSubstr("NoReply"));
+  EXPECT_THAT(test::read_file(dir_.path() / "stderr"), HasSubstr("NoReply"));
   EXPECT_EQ(std::get<2>(item_properties().at("ToolTip").get<tooltip>()), "Tallisk");
 }
 

@@ -1,5 +1,8 @@
 #include "temp_dir.hpp"
 
+#include <fstream>
+#include <iterator>
+
 #include <random>
 #include <string>
 #include <system_error>
@@ -29,6 +32,11 @@ temp_dir::~temp_dir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace tallisk::test

@@ -18,6 +18,7 @@
 #include "link/ws_test_client.hpp"
 #include "platform/xclip_copy.hpp"
 #include "support/child_process.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_display.hpp"
 #include "windows/wine_prefix.hpp"
@@ -30,21 +31,6 @@ using namespace std::chrono_literals;
 
 constexpr unsigned short link_port = 8765;
 constexpr const char* page_origin = "http://127.0.0.1:8000";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 // xdotool on the test's display; returns what it printed.
 std::string xdotool(const virtual_display& display, std::vector<std::string> arguments) {
