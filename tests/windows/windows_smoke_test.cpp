@@ -137,6 +137,9 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
       << program_output();
   ws_test_client page;
   ASSERT_EQ(page.connect(link_port, page_origin), 101u) << program_output();
+  // The watcher sends nothing for what the clipboard holds at its first read, which can come
+  // well after the port opens under Wine; a copy before it would be taken for the start.
+  std::this_thread::sleep_for(2s);
 
   // Codes copied on the Linux side reach the page through Wine's clipboard, exactly.
   const struct {
