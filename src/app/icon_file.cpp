@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/base64.hpp"
+#include "text/base64.hpp"
 #include "platform/new_file.hpp"
 
 namespace tallisk {

@@ -1,7 +1,6 @@
 #include "app/start_up.hpp"
 
 #include <exception>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +12,9 @@
 #include "link/connected_clients.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
+#include "log/log.hpp"
 #include "platform/program_directory.hpp"
+#include "platform/signals.hpp"
 #include "platform/tray.hpp"
 
 namespace tallisk {
@@ -25,8 +26,8 @@ std::filesystem::path program_folder() {
     return program_directory();
   } catch (const std::exception& error) {
     // Without it the program still works, with the tray's own icon and the user's settings.
-    std::cerr << "Tallisk: cannot find the program's folder (" << error.what()
-              << "): no icon file is written and no settings file is read there" << std::endl;
+    log_line(std::string("cannot find the program's folder (") + error.what() +
+             "): no icon file is written and no settings file is read there");
     return {};
   }
 }
@@ -35,7 +36,7 @@ std::filesystem::path program_folder() {
 // standard error, and by the server as a notification once it listens.
 origin_setting read_origin_setting(const std::filesystem::path& program_dir) {
   origin_setting origins = load_allowed_origins(config_file_places(program_dir));
-  if (!origins.problems.empty()) std::cerr << describe_origin_problems(origins) << std::endl;
+  if (!origins.problems.empty()) log_line(describe_origin_problems(origins));
   return origins;
 }
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <exception>
-#include <iostream>
+#include <string>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -17,6 +17,7 @@
 #include "link/ws_connection.hpp"
 #include "link/ws_handler.hpp"
 #include "link/ws_upgrade.hpp"
+#include "log/log.hpp"
 #include "notify/show_notification.hpp"
 
 namespace tallisk {
@@ -55,6 +56,10 @@ asio::awaitable<void> accept_connections(tcp::acceptor& acceptor,
                    serve_connection(std::move(socket), connected_clients, origins, limits),
                    asio::detached);
   }
+}
+
+std::string endpoint_text(const tcp::endpoint& endpoint) {
+  return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
 }  // namespace
@@ -101,13 +106,12 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
     io.run();
     if (failure) std::rethrow_exception(failure);
   } catch (const boost::system::system_error& e) {
-    std::cerr << "Tallisk: the link server on " << endpoint << " stopped: " << e.code().message()
-              << (e.code() == asio::error::address_in_use
-                      ? " (is another copy running?); this copy will not serve pages"
-                      : "")
-              << '\n';
+    log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.code().message() +
+             (e.code() == asio::error::address_in_use
+                  ? " (is another copy running?); this copy will not serve pages"
+                  : ""));
   } catch (const std::exception& e) {
-    std::cerr << "Tallisk: the link server on " << endpoint << " stopped: " << e.what() << '\n';
+    log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.what());
   }
 }
 

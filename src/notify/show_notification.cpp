@@ -1,10 +1,10 @@
 #include "notify/show_notification.hpp"
 
 #include <exception>
-#include <iostream>
 #include <string>
 #include <string_view>
 
+#include "log/log.hpp"
 #include "platform/toast.hpp"
 
 namespace tallisk {
@@ -12,15 +12,9 @@ namespace {
 
 void report_failure(std::string_view description) noexcept {
   try {
-    // An earlier failed write must not silence this one.
-    std::cout.clear();
-    std::cout << "Notification error: ";
-    // One failure, one line, whatever the service put in its message.
-    for (const char c : description) std::cout.put(c == '\n' || c == '\r' ? ' ' : c);
-    // Flushed at once: when standard output is a pipe, nothing else would push the line out.
-    std::cout << std::endl;
+    log_output_line("Notification error: " + std::string(description));
   } catch (...) {
-    // Standard output itself is failing: there is nowhere left to say so.
+    // Not even the line could be made: there is nowhere left to say so.
   }
 }
 

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <string>
 
-#include "ico_image.hpp"
-#include "tray.hpp"
+#include "icon/ico_image.hpp"
+#include "log/log.hpp"
+#include "platform/tray.hpp"
 #include "platform/session_bus_dbus.hpp"
-#include "tray_sni_item.hpp"
-#include "tray_sni_menu.hpp"
-#include "tray_sni_registration.hpp"
-#include "tray_sni_report.hpp"
+#include "platform/tray_sni_item.hpp"
+#include "platform/tray_sni_menu.hpp"
+#include "platform/tray_sni_registration.hpp"
 
 namespace tallisk {
 namespace {
@@ -30,7 +30,7 @@ item_look look_for(const std::optional<std::filesystem::path>& icon_file,
     // Hosts prefer a themed name over the pictures when both are given.
     look.themed_icon_name.clear();
   } catch (const ico_error& e) {
-    report_tray_problem("the icon file " + icon_file->string() +
+    log_line("the icon file " + icon_file->string() +
                         " cannot be shown, the default icon is used instead (" + e.what() + ")");
   }
   return look;
@@ -51,7 +51,7 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
   try {
     bus = connect_session_bus(call_timeout);
   } catch (const no_session_bus& e) {
-    report_tray_problem(std::string("no D-Bus session bus: the tray icon is not shown (") +
+    log_line(std::string("no D-Bus session bus: the tray icon is not shown (") +
                         e.what() + ")");
     wait_for_ever();
   }
@@ -69,7 +69,7 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
     watcher_registration registration(*bus, service);
     bus->enterEventLoop();
   } catch (const sdbus::Error& e) {
-    report_tray_problem(
+    log_line(
         std::string("the tray icon cannot be shown: the D-Bus session bus failed (") + e.what() +
         ")");
   }

@@ -1,4 +1,4 @@
-#include "tray_sni_item.hpp"
+#include "platform/tray_sni_item.hpp"
 
 namespace tallisk {
 namespace {

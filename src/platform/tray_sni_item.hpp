@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ico_image.hpp"
+#include "icon/ico_image.hpp"
 
 namespace tallisk {
 

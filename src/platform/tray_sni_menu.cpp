@@ -1,9 +1,9 @@
-#include "tray_sni_menu.hpp"
+#include "platform/tray_sni_menu.hpp"
 
 #include <algorithm>
 #include <exception>
 
-#include "tray_sni_report.hpp"
+#include "log/log.hpp"
 
 namespace tallisk {
 namespace {
@@ -189,7 +189,7 @@ void dbus_menu::run_command(std::int32_t id) const {
   try {
     item.run();
   } catch (const std::exception& e) {
-    report_tray_problem("the menu command \"" + item.label + "\" failed: " + e.what());
+    log_line("the menu command \"" + item.label + "\" failed: " + e.what());
   }
 }
 

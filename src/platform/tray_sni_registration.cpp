@@ -1,8 +1,8 @@
-#include "tray_sni_registration.hpp"
+#include "platform/tray_sni_registration.hpp"
 
 #include <chrono>
 
-#include "tray_sni_report.hpp"
+#include "log/log.hpp"
 
 namespace tallisk {
 namespace {
@@ -47,10 +47,10 @@ void watcher_registration::register_item() {
 void watcher_registration::on_reply(const sdbus::Error* error) {
   if (!error) return;
   if (!means_no_watcher(*error)) {
-    report_tray_problem(std::string("the tray host did not take the tray icon: ") + error->what());
+    log_line(std::string("the tray host did not take the tray icon: ") + error->what());
   } else if (!said_no_watcher_) {
     said_no_watcher_ = true;
-    report_tray_problem(
+    log_line(
         "no tray host (StatusNotifierWatcher) on the D-Bus session bus: the tray icon is shown "
         "when one starts");
   }

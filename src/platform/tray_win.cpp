@@ -3,11 +3,11 @@
 #include <windowsx.h>
 
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "log/log.hpp"
 #include "platform/text_win.hpp"
 #include "platform/tray.hpp"
 #include "platform/tray_balloon_win.hpp"
@@ -21,11 +21,6 @@ constexpr const wchar_t* window_class_name = L"TalliskTrayWindow";
 constexpr std::string_view quit_label = "Quit Tallisk";
 // Menu command numbers: 1 + the entry's index, and this one for quitting.
 constexpr UINT quit_command = 0xFFFF;
-
-// The tray has no window to show its troubles in: they go to standard error, one line each.
-void report_tray_problem(std::string_view text) {
-  std::cerr << "Tallisk: " << text << std::endl;
-}
 
 // An icon loaded from a file is the program's to destroy; the system's shared icon is not.
 struct icon_deleter {
@@ -42,7 +37,7 @@ icon_handle load_tray_icon(const std::optional<std::filesystem::path>& icon_file
     HANDLE loaded = LoadImageW(nullptr, icon_file->c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
     if (loaded) return icon_handle(static_cast<HICON>(loaded), icon_deleter{true});
-    report_tray_problem("cannot use the icon " + win::utf8_from_wide(icon_file->native()) + ": " +
+    log_line("cannot use the icon " + win::utf8_from_wide(icon_file->native()) + ": " +
                         win::error_text(GetLastError()) + "; showing the default icon");
   }
   return icon_handle(LoadIconW(nullptr, IDI_APPLICATION), icon_deleter{false});
@@ -86,7 +81,7 @@ void add_icon(const tray_state& tray) {
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
   } else {
-    report_tray_problem("the notification area refused the icon: " + win::error_text(GetLastError()) +
+    log_line("the notification area refused the icon: " + win::error_text(GetLastError()) +
                         "; it is added when Explorer starts");
   }
   win::set_balloon_icon(tray.window, tray_icon_id, shown);
@@ -107,7 +102,7 @@ void run_menu_command(const tray_state& tray, UINT command) {
     try {
       tray.menu[command - 1].on_click();
     } catch (const std::exception& failure) {
-      report_tray_problem(std::string("the menu command failed: ") + failure.what());
+      log_line(std::string("the menu command failed: ") + failure.what());
     }
   }
 }
@@ -195,7 +190,7 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file, const 
   };
   tray.window = create_tray_window(tray);
   if (!tray.window) {
-    report_tray_problem("cannot create the tray's window: " + win::error_text(GetLastError()));
+    log_line("cannot create the tray's window: " + win::error_text(GetLastError()));
   } else {
     // Explorer runs unelevated; an elevated copy of the program must still hear it restart.
     ChangeWindowMessageFilterEx(tray.window, tray.taskbar_created, MSGFLT_ALLOW, nullptr);

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/base64.hpp"
+#include "text/base64.hpp"
 #include "platform/new_file.hpp"
 #include "support/temp_dir.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_clipboard.hpp"
+#include "support/scripted_clipboard.hpp"
 
 namespace tallisk {
 namespace {

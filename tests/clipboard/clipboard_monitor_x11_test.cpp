@@ -11,8 +11,8 @@
 
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/message_queue.hpp"
-#include "platform/x_selection_owner.hpp"
-#include "platform/xclip_copy.hpp"
+#include "support/x_selection_owner.hpp"
+#include "support/xclip_copy.hpp"
 #include "support/virtual_display.hpp"
 
 namespace tallisk {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/ws_test_client.hpp"
-#include "platform/xclip_copy.hpp"
-#include "program_fixture.hpp"
+#include "support/ws_test_client.hpp"
+#include "support/xclip_copy.hpp"
+#include "e2e/program_fixture.hpp"
 #include "support/notification_server.hpp"
 #include "support/virtual_display.hpp"
 

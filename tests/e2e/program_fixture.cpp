@@ -1,4 +1,4 @@
-#include "program_fixture.hpp"
+#include "e2e/program_fixture.hpp"
 
 #include <fstream>
 #include <iterator>

@@ -7,9 +7,9 @@
 
 #include <fstream>
 
-#include "app/base64.hpp"
+#include "text/base64.hpp"
 #include "app/icon_file.hpp"
-#include "program_fixture.hpp"
+#include "e2e/program_fixture.hpp"
 #include "support/fake_watcher.hpp"
 #include "support/virtual_display.hpp"
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "link_server.hpp"
-#include "toast_recorder.hpp"
-#include "ws_test_client.hpp"
+#include "support/link_server.hpp"
+#include "support/recording_toast.hpp"
+#include "support/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {

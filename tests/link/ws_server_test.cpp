@@ -9,9 +9,9 @@
 
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_server.hpp"
-#include "link_server.hpp"
-#include "toast_recorder.hpp"
-#include "ws_test_client.hpp"
+#include "support/link_server.hpp"
+#include "support/recording_toast.hpp"
+#include "support/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {

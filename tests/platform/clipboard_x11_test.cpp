@@ -9,10 +9,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clipboard.hpp"
-#include "platform/x_selection_owner.hpp"
-#include "platform/xclip_copy.hpp"
+#include "support/x_selection_owner.hpp"
+#include "support/xclip_copy.hpp"
 #include "support/virtual_display.hpp"
 
 namespace tallisk {
@@ -119,7 +120,7 @@ TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
     clipboard_content content;
     std::u32string expected;
   };
-  const owner_case cases[] = {
+  const std::vector<owner_case> cases = {
       {"secret from a password manager",
        {.offers = {{"UTF8_STRING", "hunter2-pass"}, {"x-kde-passwordManagerHint", "secret"}}},
        U""},

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ico_fixture.hpp"
+#include "support/ico_fixture.hpp"
 #include "support/child_process.hpp"
 #include "support/eventually.hpp"
 #include "support/fake_watcher.hpp"

@@ -1,4 +1,4 @@
-#include "fake_watcher.hpp"
+#include "support/fake_watcher.hpp"
 
 namespace tallisk::test {
 

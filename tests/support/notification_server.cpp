@@ -1,4 +1,4 @@
-#include "notification_server.hpp"
+#include "support/notification_server.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "virtual_display.hpp"
+#include "support/virtual_display.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,7 +51,9 @@ virtual_display::virtual_display() {
                                "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
       quiet_keeping_fd(ready.write_end));
   ready.close_write_end();
-  name_ = ":" + read_line_from(ready.read_end, start_timeout);
+  // Appended rather than ":" + ..., which GCC 12 warns about wrongly (-Wrestrict).
+  name_ = ":";
+  name_ += read_line_from(ready.read_end, start_timeout);
 }
 
 private_bus::private_bus() {

@@ -15,8 +15,8 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
-#include "link/ws_test_client.hpp"
-#include "platform/xclip_copy.hpp"
+#include "support/ws_test_client.hpp"
+#include "support/xclip_copy.hpp"
 #include "support/child_process.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"

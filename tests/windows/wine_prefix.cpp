@@ -1,4 +1,4 @@
-#include "wine_prefix.hpp"
+#include "windows/wine_prefix.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "ws_test_client.hpp"
+#include "support/ws_test_client.hpp"
 
 #include <array>
 #include <functional>

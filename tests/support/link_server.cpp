@@ -1,10 +1,10 @@
-#include "link_server.hpp"
+#include "support/link_server.hpp"
 
 #include <chrono>
 #include <stdexcept>
 
 #include "link/ws_server.hpp"
-#include "ws_test_client.hpp"
+#include "support/ws_test_client.hpp"
 
 namespace tallisk::test {
 

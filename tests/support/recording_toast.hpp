@@ -8,9 +8,9 @@
 
 namespace tallisk::test {
 
-// The toasts handed to show_toast by the real show_notification, in order. Linking
-// toast_recorder.cpp in place of the desktop's show_toast makes every notification the
-// program shows observable to a test.
+// The test double of show_toast (target tallisk_recording_toast): it shows nothing and
+// records, in order, every toast the real show_notification hands it, so a test sees
+// exactly what the program would have shown.
 std::vector<toast> recorded_toasts();
 void forget_recorded_toasts();
 

@@ -1,4 +1,4 @@
-#include "ico_image.hpp"
+#include "icon/ico_image.hpp"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "scripted_clipboard.hpp"
+#include "support/scripted_clipboard.hpp"
 
 #include <deque>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/xclip_copy.hpp"
+#include "support/xclip_copy.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/x_selection_owner.hpp"
+#include "support/x_selection_owner.hpp"
 
 namespace tallisk::test {
 

@@ -1,4 +1,4 @@
-#include "toast_recorder.hpp"
+#include "support/recording_toast.hpp"
 
 #include <condition_variable>
 #include <mutex>

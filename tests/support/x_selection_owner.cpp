@@ -1,4 +1,4 @@
-#include "platform/x_selection_owner.hpp"
+#include "support/x_selection_owner.hpp"
 
 #include <poll.h>
 

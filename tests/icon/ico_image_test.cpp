@@ -1,4 +1,4 @@
-#include "platform/ico_image.hpp"
+#include "icon/ico_image.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "ico_fixture.hpp"
+#include "support/ico_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallisk {
