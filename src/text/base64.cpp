@@ -1,4 +1,4 @@
-#include "app/base64.hpp"
+#include "text/base64.hpp"
 
 #include <stdexcept>
 
