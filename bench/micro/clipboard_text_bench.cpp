@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "clipboard/code_points.hpp"
 #include "clipboard/part_code.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 

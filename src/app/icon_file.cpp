@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "text/base64.hpp"
 #include "platform/new_file.hpp"
+#include "text/base64.hpp"
 
 namespace tallisk {
 

@@ -8,6 +8,7 @@
 
 #include "platform/clipboard.hpp"
 #include "platform/text_win.hpp"
+#include "text/utf16.hpp"
 
 namespace tallisk {
 namespace {
@@ -49,26 +50,6 @@ class locked_memory {
   HGLOBAL memory_;
   const std::byte* data_;
 };
-
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// UTF-16 to code points. A surrogate without its partner stays as it is: it is no letter
-// or number, so the text is no part code, and it still differs from every other text.
-std::u32string code_points_from_utf16(std::u16string_view units) {
-  std::u32string text;
-  text.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    if (is_high_surrogate(unit) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-      text += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else {
-      text += unit;
-    }
-  }
-  return text;
-}
 
 // CF_UNICODETEXT ends at its first NUL, or at the end of its memory if a careless owner left
 // the NUL out.

@@ -3,24 +3,21 @@
 #include <cstdio>
 #include <memory>
 
+#include "text/utf16.hpp"
+
 namespace tallisk::win {
 
+// Wide text is UTF-16 in a 16-bit wchar_t: its units copied to and from char16_t go
+// through the program's own conversions, so broken text reads the same as on Linux.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
 std::wstring wide_from_utf8(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
+  const std::u16string utf16 = utf16_from_utf8(utf8);
+  return std::wstring(utf16.begin(), utf16.end());
 }
 
 std::string utf8_from_wide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
+  return utf8_from_utf16(std::u16string(wide.begin(), wide.end()));
 }
 
 std::wstring fit_buffer(std::wstring text, std::size_t capacity) {

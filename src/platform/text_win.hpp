@@ -10,10 +10,10 @@
 
 namespace tallisk::win {
 
-// UTF-8 to UTF-16. Bytes that are not UTF-8 become U+FFFD.
+// UTF-8 to UTF-16. Bytes that are not UTF-8 become U+FFFD as text/utf8.hpp says.
 std::wstring wide_from_utf8(std::string_view utf8);
 
-// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
+// UTF-16 to UTF-8. Each lone surrogate becomes U+FFFD.
 std::string utf8_from_wide(std::wstring_view wide);
 
 // `text` made to fit a fixed buffer of `capacity` units that ends with a NUL: cut on a

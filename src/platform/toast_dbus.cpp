@@ -13,7 +13,7 @@
 
 #include "platform/session_bus_dbus.hpp"
 #include "platform/toast.hpp"
-#include "platform/toast_dbus_text.hpp"
+#include "text/display_text.hpp"
 
 namespace tallisk {
 namespace {

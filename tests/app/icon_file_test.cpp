@@ -7,9 +7,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "text/base64.hpp"
 #include "platform/new_file.hpp"
 #include "support/temp_dir.hpp"
+#include "text/base64.hpp"
 
 namespace tallisk {
 namespace {
@@ -26,19 +26,6 @@ std::uint32_t little_endian(const std::string& bytes, std::size_t offset, int wi
   for (int i = width - 1; i >= 0; --i)
     value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
   return value;
-}
-
-TEST(DecodeBase64, DecodesTheRfc4648Vectors) {
-  const std::pair<std::string, std::string> vectors[] = {
-      {"", ""},         {"Zg==", "f"},     {"Zm8=", "fo"},         {"Zm9v", "foo"},
-      {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"}, {"Zm9vYmFy", "foobar"}, {"+/+/", "\xfb\xff\xbf"},
-  };
-  for (const auto& [text, bytes] : vectors) EXPECT_EQ(decode_base64(text), bytes) << text;
-}
-
-TEST(DecodeBase64, RefusesWhatIsNotBase64) {
-  for (const char* text : {"Zg=", "Zm9", "Zm9v\n", "Zm-v", "Zm_v", "Z===", "Zh==", "Zm9=Zm9v", "=Zm9"})
-    EXPECT_THROW(decode_base64(text), std::invalid_argument) << text;
 }
 
 TEST(IconB64, IsTheDefaultIconFileByteForByte) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "clipboard/code_points.hpp"
+#include "text/utf8.hpp"
 
 namespace tallisk {
 namespace {

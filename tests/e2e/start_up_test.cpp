@@ -7,11 +7,11 @@
 
 #include <fstream>
 
-#include "text/base64.hpp"
 #include "app/icon_file.hpp"
 #include "e2e/program_fixture.hpp"
 #include "support/fake_watcher.hpp"
 #include "support/virtual_display.hpp"
+#include "text/base64.hpp"
 
 namespace tallisk::test {
 namespace {

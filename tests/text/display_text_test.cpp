@@ -1,4 +1,4 @@
-#include "platform/toast_dbus_text.hpp"
+#include "text/display_text.hpp"
 
 #include <gtest/gtest.h>
 
