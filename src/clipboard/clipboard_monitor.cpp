@@ -15,9 +15,9 @@ constexpr auto clipboard_poll_interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void clipboard_first_read(std::u32string& last_clipboard, clipboard_text& last_read) {
+void clipboard_first_read(std::u32string& last_clipboard, shared_clipboard_text& last_read) {
   try {
-    clipboard_text text = read_clipboard_text();
+    shared_clipboard_text text = read_clipboard_text();
     last_clipboard = trim_clipboard_text(*text);
     last_read = std::move(text);
   } catch (const std::exception&) {
@@ -25,10 +25,10 @@ void clipboard_first_read(std::u32string& last_clipboard, clipboard_text& last_r
   }
 }
 
-void clipboard_poll(std::u32string& last_clipboard, clipboard_text& last_read,
+void clipboard_poll(std::u32string& last_clipboard, shared_clipboard_text& last_read,
                     message_queue& message_queue) {
   try {
-    clipboard_text text = read_clipboard_text();
+    shared_clipboard_text text = read_clipboard_text();
     // The very text compared and recorded last time: nothing can have changed.
     if (text == last_read) return;
     std::u32string_view current_clipboard = trim_clipboard_text(*text);
@@ -45,7 +45,7 @@ void clipboard_poll(std::u32string& last_clipboard, clipboard_text& last_read,
 }
 
 void clipboard_monitor(std::u32string& last_clipboard, message_queue& message_queue) {
-  clipboard_text last_read;
+  shared_clipboard_text last_read;
   clipboard_first_read(last_clipboard, last_read);
   for (;;) {
     std::this_thread::sleep_for(clipboard_poll_interval);

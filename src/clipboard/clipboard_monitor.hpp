@@ -15,11 +15,11 @@ namespace tallisk {
 // The first read, which only records what the clipboard holds at start. `last_read` keeps
 // the text as read: while the clipboard is unchanged, later reads hand out that same text,
 // which then needs no look at all.
-void clipboard_first_read(std::u32string& last_clipboard, clipboard_text& last_read);
+void clipboard_first_read(std::u32string& last_clipboard, shared_clipboard_text& last_read);
 
 // One poll after the sleep: read, compare with `last_clipboard`, record, queue.
 // A failure ends the poll silently.
-void clipboard_poll(std::u32string& last_clipboard, clipboard_text& last_read,
+void clipboard_poll(std::u32string& last_clipboard, shared_clipboard_text& last_read,
                     message_queue& message_queue);
 
 }  // namespace tallisk

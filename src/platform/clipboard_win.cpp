@@ -76,12 +76,12 @@ std::u32string read_open_clipboard() {
 // The text of the last read and the clipboard's sequence number at that read.
 struct last_read {
   DWORD sequence = 0;
-  clipboard_text text;
+  shared_clipboard_text text;
 };
 
 }  // namespace
 
-clipboard_text read_clipboard_text() {
+shared_clipboard_text read_clipboard_text() {
   // Only the clipboard thread calls this, so the record needs no lock.
   static last_read last;
   // Every change of the clipboard changes its sequence number: while it stays the same the

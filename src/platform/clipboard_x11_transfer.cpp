@@ -87,7 +87,7 @@ std::size_t announced_size(const property_value& incr) {
 
 }  // namespace
 
-selection_content fetch_clipboard(x_connection& connection, xcb_atom_t target,
+selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
                                   const transfer_limits& limits) {
   const auto transfer_end = clock::now() + limits.transfer_timeout;
   auto answer_deadline = [&] {

@@ -38,7 +38,7 @@ struct selection_content {
 // larger than the limit is still taken to its end, so that the owner finishes the
 // transfer, but is not kept. Throws std::runtime_error when the owner does not answer in
 // time, display_unavailable when the connection breaks.
-selection_content fetch_clipboard(x_connection& connection, xcb_atom_t target,
+selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
                                   const transfer_limits& limits);
 
 }  // namespace tallisk::x11

@@ -16,7 +16,7 @@ std::vector<std::string> queued_after(std::vector<clipboard_read> reads,
   auto polls = reads.size() - 1;
   test::script_clipboard(std::move(reads));
   std::u32string last_clipboard;
-  clipboard_text last_read;
+  shared_clipboard_text last_read;
   message_queue queue;
   clipboard_first_read(last_clipboard, last_read);
   for (std::size_t i = 0; i < polls; ++i) clipboard_poll(last_clipboard, last_read, queue);

@@ -46,7 +46,7 @@ class clipboard_monitor_x11_test : public ::testing::Test {
   }
 
   std::u32string last_clipboard;
-  clipboard_text last_read;
+  shared_clipboard_text last_read;
   message_queue queue;
 
  private:

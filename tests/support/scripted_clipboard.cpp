@@ -16,7 +16,7 @@ void test::script_clipboard(std::vector<clipboard_read> reads) {
   scripted_reads.assign(reads.begin(), reads.end());
 }
 
-clipboard_text read_clipboard_text() {
+shared_clipboard_text read_clipboard_text() {
   if (scripted_reads.empty()) throw std::runtime_error("no more scripted reads");
   auto read = std::move(scripted_reads.front());
   scripted_reads.pop_front();
