@@ -173,7 +173,7 @@ TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed
   other_text.back() = U'b';
 
   x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", five_mb}}});
-  const clipboard_text first = read_clipboard_text();
+  const shared_clipboard_text first = read_clipboard_text();
   ASSERT_EQ(*first, five_mb_text);
   const int first_read_requests = owner.requests();
   EXPECT_GT(first_read_requests, 0);
