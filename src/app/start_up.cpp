@@ -10,7 +10,7 @@
 #include "app/quit.hpp"
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/allowed_origins.hpp"
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "platform/program_directory.hpp"

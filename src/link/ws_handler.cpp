@@ -33,12 +33,12 @@ void handle_message(std::string_view message, link_frame frame) {
 
 asio::awaitable<void> ws_handler(std::shared_ptr<ws_connection> connection,
                                  connection_set& connected_clients) {
-  connected_clients.insert(connection);
+  connected_clients.add(connection);
   // Removal must also happen when the event loop is torn down with this task suspended.
   struct leave_on_exit {
     connection_set& clients;
     const std::shared_ptr<ws_connection>& connection;
-    ~leave_on_exit() { clients.erase(connection); }
+    ~leave_on_exit() { clients.remove(connection); }
   } guard{connected_clients, connection};
 
   auto& stream = connection->stream();

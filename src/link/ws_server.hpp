@@ -7,7 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "link/allowed_origins.hpp"
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
 

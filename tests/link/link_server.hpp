@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "link/allowed_origins.hpp"
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
 
