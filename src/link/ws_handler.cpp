@@ -3,10 +3,6 @@
 #include <exception>
 #include <string_view>
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-
 #include "link/link_messages.hpp"
 #include "link/ws_connection.hpp"
 #include "notify/show_notification.hpp"
@@ -14,7 +10,6 @@
 namespace tallisk {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 
 namespace {
 
@@ -41,17 +36,7 @@ asio::awaitable<void> ws_handler(std::shared_ptr<ws_connection> connection,
     ~leave_on_exit() { clients.remove(connection); }
   } guard{connected_clients, connection};
 
-  auto& stream = connection->stream();
-  beast::flat_buffer buffer;
-  for (;;) {
-    auto [ec, size] = co_await stream.async_read(buffer, asio::as_tuple(asio::use_awaitable));
-    // Closed by the page, closed with an error code, broken, timed out or too big: all
-    // end the connection the same way, quietly.
-    if (ec) break;
-    std::string_view message(static_cast<const char*>(buffer.data().data()), size);
-    handle_message(message, stream.got_text() ? link_frame::text : link_frame::binary);
-    buffer.consume(size);
-  }
+  co_await connection->read_messages(handle_message);
 }
 
 }  // namespace tallisk

@@ -16,7 +16,7 @@
 #include "link/ws_broadcast_loop.hpp"
 #include "link/ws_connection.hpp"
 #include "link/ws_handler.hpp"
-#include "link/ws_upgrade.hpp"
+#include "link/ws_gate.hpp"
 #include "notify/show_notification.hpp"
 
 namespace tallisk {
@@ -29,8 +29,9 @@ namespace {
 asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& connected_clients,
                                        const origin_setting& origins, const ws_limits& limits) {
   try {
-    if (auto connection = co_await ws_upgrade(std::move(socket), origins.allowed_origins, limits))
-      co_await ws_handler(std::move(connection), connected_clients);
+    if (auto upgrade = co_await ws_gate(std::move(socket), origins.allowed_origins, limits))
+      if (auto connection = co_await ws_connection::accept(std::move(*upgrade), limits))
+        co_await ws_handler(std::move(connection), connected_clients);
   } catch (const std::exception&) {
     // Whatever goes wrong with one connection stays with that connection.
   }
