@@ -1,64 +1,21 @@
 #include "link/ws_server.hpp"
 
-#include <chrono>
 #include <exception>
 #include <iostream>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "link/ws_broadcast_loop.hpp"
-#include "link/ws_connection.hpp"
-#include "link/ws_handler.hpp"
-#include "link/ws_gate.hpp"
+#include "link/ws_listener.hpp"
 #include "notify/show_notification.hpp"
 
 namespace tallisk {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
-
-namespace {
-
-asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& connected_clients,
-                                       const origin_setting& origins, const ws_limits& limits) {
-  try {
-    if (auto upgrade = co_await ws_gate(std::move(socket), origins.allowed_origins, limits))
-      if (auto connection = co_await ws_connection::accept(std::move(*upgrade), limits))
-        co_await ws_handler(std::move(connection), connected_clients);
-  } catch (const std::exception&) {
-    // Whatever goes wrong with one connection stays with that connection.
-  }
-}
-
-asio::awaitable<void> accept_connections(tcp::acceptor& acceptor,
-                                         connection_set& connected_clients,
-                                         const origin_setting& origins, const ws_limits& limits) {
-  auto executor = co_await asio::this_coro::executor;
-  asio::steady_timer pause(executor);
-  for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::error::operation_aborted) co_return;
-    if (ec) {
-      // Typically out of file descriptors: the pending connection stays queued, so trying
-      // again at once would spin. Wait a cycle and go on serving the connections we have.
-      pause.expires_after(std::chrono::milliseconds(100));
-      co_await pause.async_wait(asio::use_awaitable);
-      continue;
-    }
-    asio::co_spawn(executor,
-                   serve_connection(std::move(socket), connected_clients, origins, limits),
-                   asio::detached);
-  }
-}
-
-}  // namespace
 
 tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), 8765}; }
 
@@ -82,7 +39,7 @@ asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
     show_notification(origin_problem_title, describe_origin_problems(origins), true);
 
   using namespace asio::experimental::awaitable_operators;
-  co_await (accept_connections(acceptor, connected_clients, origins, limits) &&
+  co_await (accept_connections(acceptor, connected_clients, origins.allowed_origins, limits) &&
             ws_broadcast_loop(message_queue, connected_clients));
 }
 
