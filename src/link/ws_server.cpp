@@ -11,6 +11,7 @@
 #include "link/ws_broadcast_loop.hpp"
 #include "link/ws_listener.hpp"
 #include "notify/show_notification.hpp"
+#include "platform/listen_options.hpp"
 
 namespace tallisk {
 
@@ -26,12 +27,7 @@ asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
                                                const ws_limits& limits) {
   tcp::acceptor acceptor(co_await asio::this_coro::executor);
   acceptor.open(endpoint.protocol());
-#ifndef _WIN32
-  // Lets a restarted copy listen while the last one's connections linger in TIME_WAIT; a
-  // port held by a running listener still cannot be taken. (On Windows the same option
-  // would let a second copy share the port, so it is left off there.)
-  acceptor.set_option(tcp::acceptor::reuse_address(true));
-#endif
+  set_listen_options(acceptor);
   acceptor.bind(endpoint);
   acceptor.listen();
 
