@@ -37,7 +37,8 @@ ws_connection::ws_connection(private_key, beast::tcp_stream stream, const ws_lim
 
 asio::awaitable<std::shared_ptr<ws_connection>> ws_connection::accept(admitted_upgrade upgrade,
                                                                       const ws_limits& limits) {
-  auto connection = std::make_shared<ws_connection>(private_key{}, std::move(upgrade.stream), limits);
+  auto connection =
+      std::make_shared<ws_connection>(private_key{}, std::move(upgrade.stream), limits);
   auto [ec] = co_await connection->stream_.async_accept(upgrade.request,
                                                         asio::as_tuple(asio::use_awaitable));
   if (ec) co_return nullptr;
