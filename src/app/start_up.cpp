@@ -14,6 +14,7 @@
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "platform/program_directory.hpp"
+#include "platform/settings_places.hpp"
 #include "platform/tray.hpp"
 
 namespace tallisk {
@@ -33,10 +34,11 @@ std::filesystem::path program_folder() {
 
 // The settings as the server will use them; a file that cannot be used is reported here on
 // standard error, and by the server as a notification once it listens.
-origin_setting read_origin_setting(const std::filesystem::path& program_dir) {
-  origin_setting origins = load_allowed_origins(config_file_places(program_dir));
-  if (!origins.problems.empty()) std::cerr << describe_origin_problems(origins) << std::endl;
-  return origins;
+allowed_origins_setting read_allowed_origins(const std::filesystem::path& program_dir) {
+  allowed_origins_setting setting = load_allowed_origins(settings_file_places(program_dir));
+  if (!setting.problems.empty())
+    std::cerr << describe_allowed_origins_problems(setting) << std::endl;
+  return setting;
 }
 
 }  // namespace
@@ -56,8 +58,8 @@ void start_up() {
   if (!ICON_PATH.empty()) write_icon_file(ICON_PATH);
 
   std::thread ws_thread([&connected_clients, &message_queue,
-                         origins = read_origin_setting(program_dir)] {
-    run_ws_server(ws_link_endpoint(), connected_clients, message_queue, origins);
+                         allowed_origins = read_allowed_origins(program_dir)] {
+    run_ws_server(ws_link_endpoint(), connected_clients, message_queue, allowed_origins);
   });
   ws_thread.detach();
 

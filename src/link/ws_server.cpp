@@ -23,7 +23,7 @@ tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), 876
 asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
                                                connection_set& connected_clients,
                                                message_queue& message_queue,
-                                               const origin_setting& origins,
+                                               const allowed_origins_setting& setting,
                                                const ws_limits& limits) {
   tcp::acceptor acceptor(co_await asio::this_coro::executor);
   acceptor.open(endpoint.protocol());
@@ -31,22 +31,23 @@ asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
   acceptor.bind(endpoint);
   acceptor.listen();
 
-  if (!origins.problems.empty())
-    show_notification(origin_problem_title, describe_origin_problems(origins), true);
+  if (!setting.problems.empty())
+    show_notification(settings_file_problem_title, describe_allowed_origins_problems(setting),
+                      true);
 
   using namespace asio::experimental::awaitable_operators;
-  co_await (accept_connections(acceptor, connected_clients, origins.allowed_origins, limits) &&
+  co_await (accept_connections(acceptor, connected_clients, setting.allowed_origins, limits) &&
             ws_broadcast_loop(message_queue, connected_clients));
 }
 
 void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clients,
-                   message_queue& message_queue, const origin_setting& origins,
+                   message_queue& message_queue, const allowed_origins_setting& setting,
                    const ws_limits& limits, std::stop_token stop) {
   try {
     asio::io_context io(1);
     std::exception_ptr failure;
     asio::co_spawn(
-        io, ws_server_with_broadcast(endpoint, connected_clients, message_queue, origins, limits),
+        io, ws_server_with_broadcast(endpoint, connected_clients, message_queue, setting, limits),
         [&](std::exception_ptr e) {
           failure = e;
           io.stop();  // the connections end with the server, as the thread does
