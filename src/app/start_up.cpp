@@ -9,11 +9,12 @@
 #include "app/quit.hpp"
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/allowed_origins.hpp"
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
 #include "platform/program_directory.hpp"
+#include "platform/settings_places.hpp"
 #include "platform/signals.hpp"
 #include "platform/tray.hpp"
 
@@ -34,10 +35,10 @@ std::filesystem::path program_folder() {
 
 // The settings as the server will use them; a file that cannot be used is reported here on
 // standard error, and by the server as a notification once it listens.
-origin_setting read_origin_setting(const std::filesystem::path& program_dir) {
-  origin_setting origins = load_allowed_origins(config_file_places(program_dir));
-  if (!origins.problems.empty()) log_line(describe_origin_problems(origins));
-  return origins;
+allowed_origins_setting read_allowed_origins(const std::filesystem::path& program_dir) {
+  allowed_origins_setting setting = load_allowed_origins(settings_file_places(program_dir));
+  if (!setting.problems.empty()) log_line(describe_allowed_origins_problems(setting));
+  return setting;
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ void start_up() {
   if (!ICON_PATH.empty()) write_icon_file(ICON_PATH);
 
   std::thread ws_thread([&connected_clients, &message_queue,
-                         origins = read_origin_setting(program_dir)] {
-    run_ws_server(ws_link_endpoint(), connected_clients, message_queue, origins);
+                         allowed_origins = read_allowed_origins(program_dir)] {
+    run_ws_server(ws_link_endpoint(), connected_clients, message_queue, allowed_origins);
   });
   ws_thread.detach();
 

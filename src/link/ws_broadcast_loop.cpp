@@ -27,13 +27,14 @@ constexpr auto cycle = std::chrono::milliseconds(100);
 asio::awaitable<void> send_to_all(const connection_set& connected_clients, std::string text) {
   auto executor = co_await asio::this_coro::executor;
   auto shared_text = std::make_shared<const std::string>(std::move(text));
-  // The set is read once, here: a page that connects while these sends are under way gets
-  // only later messages, and one that leaves is still kept alive by its own send.
+  // Taken once, here: a page that connects while these sends are under way gets only later
+  // messages, and one that leaves is still kept alive by its own send.
+  const auto pages = connected_clients.snapshot();
   std::vector<decltype(asio::co_spawn(executor, std::declval<asio::awaitable<void>>(),
                                       asio::deferred))>
       tasks;
-  tasks.reserve(connected_clients.size());
-  for (const auto& connection : connected_clients)
+  tasks.reserve(pages.size());
+  for (const auto& connection : pages)
     tasks.push_back(asio::co_spawn(executor, connection->send(shared_text), asio::deferred));
   // A failed send only means that page has gone; its handler removes it.
   co_await asio::experimental::make_parallel_group(std::move(tasks))

@@ -4,7 +4,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 
 namespace tallisk {
 

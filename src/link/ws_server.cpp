@@ -1,24 +1,18 @@
 #include "link/ws_server.hpp"
 
-#include <chrono>
 #include <exception>
 #include <string>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "link/ws_broadcast_loop.hpp"
-#include "link/ws_connection.hpp"
-#include "link/ws_handler.hpp"
-#include "link/ws_upgrade.hpp"
+#include "link/ws_listener.hpp"
 #include "log/log.hpp"
 #include "notify/show_notification.hpp"
+#include "platform/listen_options.hpp"
 
 namespace tallisk {
 
@@ -26,37 +20,6 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 namespace {
-
-asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& connected_clients,
-                                       const origin_setting& origins, const ws_limits& limits) {
-  try {
-    if (auto connection = co_await ws_upgrade(std::move(socket), origins.allowed_origins, limits))
-      co_await ws_handler(std::move(connection), connected_clients);
-  } catch (const std::exception&) {
-    // Whatever goes wrong with one connection stays with that connection.
-  }
-}
-
-asio::awaitable<void> accept_connections(tcp::acceptor& acceptor,
-                                         connection_set& connected_clients,
-                                         const origin_setting& origins, const ws_limits& limits) {
-  auto executor = co_await asio::this_coro::executor;
-  asio::steady_timer pause(executor);
-  for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::error::operation_aborted) co_return;
-    if (ec) {
-      // Typically out of file descriptors: the pending connection stays queued, so trying
-      // again at once would spin. Wait a cycle and go on serving the connections we have.
-      pause.expires_after(std::chrono::milliseconds(100));
-      co_await pause.async_wait(asio::use_awaitable);
-      continue;
-    }
-    asio::co_spawn(executor,
-                   serve_connection(std::move(socket), connected_clients, origins, limits),
-                   asio::detached);
-  }
-}
 
 std::string endpoint_text(const tcp::endpoint& endpoint) {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -69,35 +32,31 @@ tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), 876
 asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
                                                connection_set& connected_clients,
                                                message_queue& message_queue,
-                                               const origin_setting& origins,
+                                               const allowed_origins_setting& setting,
                                                const ws_limits& limits) {
   tcp::acceptor acceptor(co_await asio::this_coro::executor);
   acceptor.open(endpoint.protocol());
-#ifndef _WIN32
-  // Lets a restarted copy listen while the last one's connections linger in TIME_WAIT; a
-  // port held by a running listener still cannot be taken. (On Windows the same option
-  // would let a second copy share the port, so it is left off there.)
-  acceptor.set_option(tcp::acceptor::reuse_address(true));
-#endif
+  set_listen_options(acceptor);
   acceptor.bind(endpoint);
   acceptor.listen();
 
-  if (!origins.problems.empty())
-    show_notification(origin_problem_title, describe_origin_problems(origins), true);
+  if (!setting.problems.empty())
+    show_notification(settings_file_problem_title, describe_allowed_origins_problems(setting),
+                      true);
 
   using namespace asio::experimental::awaitable_operators;
-  co_await (accept_connections(acceptor, connected_clients, origins, limits) &&
+  co_await (accept_connections(acceptor, connected_clients, setting.allowed_origins, limits) &&
             ws_broadcast_loop(message_queue, connected_clients));
 }
 
 void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clients,
-                   message_queue& message_queue, const origin_setting& origins,
+                   message_queue& message_queue, const allowed_origins_setting& setting,
                    const ws_limits& limits, std::stop_token stop) {
   try {
     asio::io_context io(1);
     std::exception_ptr failure;
     asio::co_spawn(
-        io, ws_server_with_broadcast(endpoint, connected_clients, message_queue, origins, limits),
+        io, ws_server_with_broadcast(endpoint, connected_clients, message_queue, setting, limits),
         [&](std::exception_ptr e) {
           failure = e;
           io.stop();  // the connections end with the server, as the thread does

@@ -7,7 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "link/allowed_origins.hpp"
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
 
@@ -17,8 +17,8 @@ namespace tallisk {
 // the network, and nothing on ::1, can connect.
 boost::asio::ip::tcp::endpoint ws_link_endpoint();
 
-// Shown once the server listens, when the configuration file could not be used.
-inline constexpr std::string_view origin_problem_title = "Tallisk: settings file not used";
+// Shown once the server listens, when the settings file could not be used.
+inline constexpr std::string_view settings_file_problem_title = "Tallisk: settings file not used";
 
 // The server thread's entry. Runs an event loop of its own for the link server and the
 // broadcast loop, and returns only when they fail (the port is taken, say by a second
@@ -26,14 +26,15 @@ inline constexpr std::string_view origin_problem_title = "Tallisk: settings file
 // requested. Never throws.
 void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
                    connection_set& connected_clients, message_queue& message_queue,
-                   const origin_setting& origins, const ws_limits& limits = {},
+                   const allowed_origins_setting& setting, const ws_limits& limits = {},
                    std::stop_token stop = {});
 
-// Listens on `endpoint`, reports a configuration file that could not be used, then serves
+// Listens on `endpoint`, reports a settings file that could not be used, then serves
 // connections (each through `ws_handler`) and runs `ws_broadcast_loop`, for ever. Throws
 // boost::system::system_error when it cannot listen.
 boost::asio::awaitable<void> ws_server_with_broadcast(
     const boost::asio::ip::tcp::endpoint& endpoint, connection_set& connected_clients,
-    message_queue& message_queue, const origin_setting& origins, const ws_limits& limits);
+    message_queue& message_queue, const allowed_origins_setting& setting,
+    const ws_limits& limits);
 
 }  // namespace tallisk

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "link/allowed_origins.hpp"
+#include "link/settings_file.hpp"
+#include "link/web_origin.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tallisk {
@@ -68,7 +70,7 @@ TEST(web_origin, refuses_what_never_equals_an_origin_header_or_opens_the_door_wi
   }
 }
 
-TEST(origin_config, reads_the_setting_and_its_comments_blank_lines_and_separators) {
+TEST(settings_file, reads_the_setting_and_its_comments_blank_lines_and_separators) {
   struct example {
     const char* text;
     std::vector<std::string> origins;
@@ -82,13 +84,13 @@ TEST(origin_config, reads_the_setting_and_its_comments_blank_lines_and_separator
            {"\xEF\xBB\xBF# saved by Notepad\r\n  allowed_origins = https://a.com  # mine\r\n",
             {"https://a.com"}},
        }) {
-    auto setting = parse_origin_config(text, "t.conf");
+    auto setting = parse_settings_file(text, "t.conf");
     EXPECT_EQ(setting.allowed_origins, origins) << text;
     EXPECT_TRUE(setting.problems.empty()) << text << setting.problems.front();
   }
 }
 
-TEST(origin_config, a_broken_file_gives_the_default_list_and_names_file_line_and_problem) {
+TEST(settings_file, a_broken_file_gives_the_default_list_and_names_file_line_and_problem) {
   struct example {
     const char* text;
     std::vector<std::string> problems;
@@ -107,7 +109,7 @@ TEST(origin_config, a_broken_file_gives_the_default_list_and_names_file_line_and
             {"t.conf:1: 'https://A.com' must have its host in lower case",
              "t.conf:2: unknown setting 'x'"}},
        }) {
-    auto setting = parse_origin_config(text, "t.conf");
+    auto setting = parse_settings_file(text, "t.conf");
     EXPECT_EQ(setting.allowed_origins, default_list) << text;
     ASSERT_EQ(setting.problems.size(), problems.size()) << text;
     for (std::size_t i = 0; i < problems.size(); ++i)
@@ -115,17 +117,17 @@ TEST(origin_config, a_broken_file_gives_the_default_list_and_names_file_line_and
   }
 }
 
-TEST(origin_config, a_file_that_is_not_a_settings_file_gives_a_short_clean_report) {
+TEST(settings_file, a_file_that_is_not_a_settings_file_gives_a_short_clean_report) {
   std::string garbage;
   for (int line = 0; line < 500; ++line) garbage += "\x01\x02 = \x1b[31m binary\n";
-  auto setting = parse_origin_config(garbage, "t.conf");
+  auto setting = parse_settings_file(garbage, "t.conf");
   EXPECT_EQ(setting.allowed_origins, default_list);
   EXPECT_LE(setting.problems.size(), 6u);
   for (const auto& problem : setting.problems)
     for (char c : problem) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << problem;
 }
 
-class origin_file_test : public ::testing::Test {
+class loading : public ::testing::Test {
  protected:
   fs::path write(const std::string& name, const std::string& text) {
     fs::path file = dir.path() / name;
@@ -136,7 +138,7 @@ class origin_file_test : public ::testing::Test {
   test::temp_dir dir;
 };
 
-TEST_F(origin_file_test, the_first_existing_place_wins_and_no_file_means_the_default_silently) {
+TEST_F(loading, the_first_existing_place_wins_and_no_file_means_the_default_silently) {
   fs::path user = dir.path() / "config" / "tallisk.conf";
   fs::path beside = dir.path() / "bin" / "tallisk.conf";
 
@@ -153,7 +155,7 @@ TEST_F(origin_file_test, the_first_existing_place_wins_and_no_file_means_the_def
             std::vector<std::string>{"http://user.example"});
 }
 
-TEST_F(origin_file_test, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
+TEST_F(loading, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
   fs::create_directories(dir.path() / "dir.conf");
   fs::path oversized = write("big.conf", "# " + std::string(70 * 1024, 'x') + "\n");
   fs::path broken = write("broken.conf", "allowed_origins = https://a.com/\n");
@@ -168,42 +170,10 @@ TEST_F(origin_file_test, a_file_that_cannot_be_used_gives_the_default_and_a_prob
     ASSERT_EQ(setting.problems.size(), 1u) << file;
     EXPECT_TRUE(setting.problems[0].starts_with(file.string())) << setting.problems[0];
     EXPECT_NE(setting.problems[0].find(problem), std::string::npos) << setting.problems[0];
-    EXPECT_NE(describe_origin_problems(setting).find("only pages from https://vemora.com"),
-              std::string::npos);
+    EXPECT_NE(
+        describe_allowed_origins_problems(setting).find("only pages from https://vemora.com"),
+        std::string::npos);
   }
-}
-
-#ifndef _WIN32
-TEST(config_places, follow_the_xdg_rule_then_the_program_directory) {
-  struct example {
-    const char* xdg_config_home;
-    const char* home;
-    std::optional<fs::path> file;
-  };
-  for (const auto& [xdg, home, file] : std::vector<example>{
-           {"/x", "/h", "/x/tallisk/tallisk.conf"},
-           {nullptr, "/h", "/h/.config/tallisk/tallisk.conf"},
-           {"", "/h", "/h/.config/tallisk/tallisk.conf"},
-           {"relative", "/h", "/h/.config/tallisk/tallisk.conf"},
-           {nullptr, nullptr, std::nullopt},
-           {nullptr, "relative", std::nullopt},
-       })
-    EXPECT_EQ(xdg_config_file(xdg, home), file) << (xdg ? xdg : "(unset)");
-
-  auto places = config_file_places("/opt/tallisk");
-  ASSERT_FALSE(places.empty());
-  EXPECT_EQ(places.back(), fs::path("/opt/tallisk/tallisk.conf"));
-}
-#else
-TEST(config_places, are_beside_the_program_only_on_windows) {
-  EXPECT_EQ(config_file_places("C:\\Tallisk"),
-            std::vector<fs::path>{fs::path("C:\\Tallisk") / "tallisk.conf"});
-}
-#endif
-
-TEST(config_places, an_unknown_program_folder_offers_no_place_beside_it) {
-  for (const auto& place : config_file_places({}))
-    EXPECT_NE(place, fs::path("tallisk.conf"));
 }
 
 }  // namespace

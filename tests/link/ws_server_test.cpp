@@ -207,10 +207,10 @@ TEST_F(link_server_test, a_second_copy_on_the_same_port_ends_its_server_and_the_
 
   message_queue second_queue;
   connection_set second_clients;
-  origin_setting origins;
+  allowed_origins_setting setting;
   auto second = std::async(std::launch::async, [&] {
     run_ws_server({asio::ip::address_v4::loopback(), first.port()}, second_clients,
-                  second_queue, origins);
+                  second_queue, setting);
   });
   ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
   EXPECT_NO_THROW(second.get());
@@ -237,11 +237,11 @@ TEST_F(link_server_test, a_page_that_stops_answering_is_closed_after_the_idle_ti
   EXPECT_EQ(live.last_error(), boost::beast::error::timeout);
 }
 
-TEST_F(link_server_test, a_configuration_file_that_was_not_used_is_reported_once_listening) {
+TEST_F(link_server_test, a_settings_file_that_was_not_used_is_reported_once_listening) {
   link_server server({{page_origin}, {"/home/a/.config/tallisk/tallisk.conf:3: 'x' is wrong"}});
   auto toasts = wait_for_toasts(1);
   ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_EQ(toasts[0].title, origin_problem_title);
+  EXPECT_EQ(toasts[0].title, settings_file_problem_title);
   EXPECT_NE(toasts[0].body.find("tallisk.conf:3: 'x' is wrong"), std::string::npos);
   EXPECT_NE(toasts[0].body.find("https://vemora.com"), std::string::npos);
 }

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "link/allowed_origins.hpp"
-#include "link/connected_clients.hpp"
+#include "link/connection_set.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
 
@@ -17,7 +17,7 @@ inline const std::string other_page_origin = "http://localhost:3000";
 // own connected_clients and message_queue), on a free port, stopped when the object goes.
 class link_server {
  public:
-  explicit link_server(origin_setting origins = {{page_origin, other_page_origin}, {}},
+  explicit link_server(allowed_origins_setting setting = {{page_origin, other_page_origin}, {}},
                        ws_limits limits = {});
   link_server(const link_server&) = delete;
   link_server& operator=(const link_server&) = delete;
@@ -29,7 +29,7 @@ class link_server {
  private:
   message_queue message_queue_;
   connection_set connected_clients_;
-  origin_setting origins_;
+  allowed_origins_setting setting_;
   ws_limits limits_;
   unsigned short port_;
   std::jthread thread_;  // last: stopped and joined before the objects it uses go

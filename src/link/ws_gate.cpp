@@ -1,20 +1,15 @@
-#include "link/ws_upgrade.hpp"
+#include "link/ws_gate.hpp"
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
-#include <boost/beast/websocket/stream.hpp>
-
-#include "link/ws_connection.hpp"
 
 namespace tallisk {
 
@@ -26,8 +21,6 @@ namespace websocket = beast::websocket;
 namespace {
 
 using upgrade_request = http::request<http::empty_body>;
-
-constexpr std::string_view server_name = "Tallisk";
 
 bool origin_allowed(const upgrade_request& request,
                     const std::vector<std::string>& allowed_origins) {
@@ -47,7 +40,7 @@ bool is_malformed(boost::system::error_code ec) {
 
 asio::awaitable<void> refuse(beast::tcp_stream& stream, http::status status) {
   http::response<http::string_body> response{status, 11};
-  response.set(http::field::server, server_name);
+  response.set(http::field::server, ws_server_name);
   response.set(http::field::content_type, "text/plain; charset=utf-8");
   if (status == http::status::upgrade_required) response.set(http::field::upgrade, "websocket");
   response.keep_alive(false);
@@ -59,26 +52,9 @@ asio::awaitable<void> refuse(beast::tcp_stream& stream, http::status status) {
   stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
 }
 
-void configure(ws_connection::stream_type& ws, const ws_limits& limits) {
-  // Beast's own timers take over from the TCP deadline; both at once would fight.
-  beast::get_lowest_layer(ws).expires_never();
-  websocket::stream_base::timeout timeout{};
-  timeout.handshake_timeout = limits.handshake_timeout;  // opening and closing handshakes
-  timeout.idle_timeout = limits.idle_timeout;
-  timeout.keep_alive_pings = true;
-  ws.set_option(timeout);
-  ws.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& response) { response.set(http::field::server, server_name); }));
-  // No permessage-deflate: messages are tens of bytes, and compression would add memory
-  // per connection and a decompression-bomb surface for nothing.
-  ws.set_option(websocket::permessage_deflate{});
-  ws.read_message_max(limits.max_message_size);
-  ws.text(true);  // every message we send is a JSON text
-}
-
 }  // namespace
 
-asio::awaitable<std::shared_ptr<ws_connection>> ws_upgrade(
+asio::awaitable<std::optional<admitted_upgrade>> ws_gate(
     asio::ip::tcp::socket socket, const std::vector<std::string>& allowed_origins,
     const ws_limits& limits) {
   beast::tcp_stream stream(std::move(socket));
@@ -91,25 +67,19 @@ asio::awaitable<std::shared_ptr<ws_connection>> ws_upgrade(
       co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
   if (read_error) {
     if (is_malformed(read_error)) co_await refuse(stream, http::status::bad_request);
-    co_return nullptr;
+    co_return std::nullopt;
   }
 
   upgrade_request request = parser.release();
   if (!websocket::is_upgrade(request)) {
     co_await refuse(stream, http::status::upgrade_required);
-    co_return nullptr;
+    co_return std::nullopt;
   }
   if (!origin_allowed(request, allowed_origins)) {
     co_await refuse(stream, http::status::forbidden);
-    co_return nullptr;
+    co_return std::nullopt;
   }
-
-  ws_connection::stream_type ws(std::move(stream));
-  configure(ws, limits);
-  // Beast answers a broken handshake (no key, wrong version) itself, with 400 or 426.
-  auto [accept_error] = co_await ws.async_accept(request, asio::as_tuple(asio::use_awaitable));
-  if (accept_error) co_return nullptr;
-  co_return std::make_shared<ws_connection>(std::move(ws), limits.send_timeout);
+  co_return admitted_upgrade{std::move(stream), std::move(request)};
 }
 
 }  // namespace tallisk

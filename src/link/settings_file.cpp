@@ -1,0 +1,98 @@
+#include "link/settings_file.hpp"
+
+#include <string>
+#include <vector>
+
+#include "link/quoted.hpp"
+#include "link/web_origin.hpp"
+
+namespace tallisk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file that is not a settings file at all would otherwise give one problem per line.
+constexpr std::size_t max_reported_problems = 5;
+
+constexpr std::string_view blanks = " \t\r";  // \r: files saved with Windows line ends
+
+std::string_view trim(std::string_view text) {
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+allowed_origins_setting parse_settings_file(std::string_view text, const fs::path& file) {
+  std::vector<std::string> allowed_origins;
+  std::vector<std::string> problems;
+  std::size_t setting_line = 0;
+  auto problem_at = [&](std::size_t line, const std::string& what) {
+    problems.push_back(file.string() + ":" + std::to_string(line) + ": " + what);
+  };
+
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // as some editors save
+  std::size_t line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // An origin never holds '#', so a comment may also follow a setting.
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+
+    auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      problem_at(line_number, "expected 'allowed_origins = <origin>, <origin>...', found " +
+                                  quoted(line));
+      continue;
+    }
+    std::string_view key = trim(line.substr(0, equals));
+    std::string_view value = trim(line.substr(equals + 1));
+    if (key != "allowed_origins") {
+      problem_at(line_number, "unknown setting " + quoted(key) + " (the one setting is allowed_origins)");
+      continue;
+    }
+    if (setting_line != 0) {
+      problem_at(line_number, "allowed_origins is given again (first on line " +
+                                  std::to_string(setting_line) + ")");
+      continue;
+    }
+    setting_line = line_number;
+    std::size_t entries = 0;
+    for (std::string_view rest = value; !rest.empty();) {
+      auto start = rest.find_first_not_of(", \t");
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      auto stop = rest.find_first_of(", \t");
+      std::string_view entry = rest.substr(0, stop);
+      rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
+      ++entries;
+      if (auto problem = web_origin_problem(entry))
+        problem_at(line_number, *problem);
+      else
+        allowed_origins.emplace_back(entry);
+    }
+    if (entries == 0)
+      problem_at(line_number, "allowed_origins lists no origin");
+  }
+
+  allowed_origins_setting result;
+  if (!problems.empty()) {
+    if (problems.size() > max_reported_problems) {
+      auto more = problems.size() - max_reported_problems;
+      problems.resize(max_reported_problems);
+      problems.push_back(file.string() + ": and " + std::to_string(more) + " more problems");
+    }
+    result.problems = std::move(problems);
+  } else if (setting_line != 0) {
+    result.allowed_origins = std::move(allowed_origins);
+  }
+  return result;
+}
+
+}  // namespace tallisk

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallisk {
+
+// Why `origin` is not a web origin as a browser writes it in its Origin header
+// (http or https, lower-case host or IP literal, optional non-default port, nothing else),
+// or nothing when it is one.
+std::optional<std::string> web_origin_problem(std::string_view origin);
+
+}  // namespace tallisk

@@ -1,0 +1,62 @@
+#include "link/ws_listener.hpp"
+
+#include <chrono>
+#include <exception>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "link/ws_connection.hpp"
+#include "link/ws_gate.hpp"
+#include "link/ws_handler.hpp"
+
+namespace tallisk {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& connected_clients,
+                                       const std::vector<std::string>& allowed_origins,
+                                       const ws_limits& limits) {
+  try {
+    auto upgrade = co_await ws_gate(std::move(socket), allowed_origins, limits);
+    if (!upgrade) co_return;
+    auto connection = co_await ws_connection::accept(std::move(*upgrade), limits);
+    if (!connection) co_return;
+    co_await ws_handler(std::move(connection), connected_clients);
+  } catch (const std::exception&) {
+    // Whatever goes wrong with one connection stays with that connection.
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> accept_connections(tcp::acceptor& acceptor,
+                                         connection_set& connected_clients,
+                                         const std::vector<std::string>& allowed_origins,
+                                         const ws_limits& limits) {
+  auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer pause(executor);
+  for (;;) {
+    auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+    if (ec == asio::error::operation_aborted) co_return;
+    if (ec) {
+      // Typically out of file descriptors: the pending connection stays queued, so trying
+      // again at once would spin. Wait a cycle and go on serving the connections we have.
+      pause.expires_after(std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::use_awaitable);
+      continue;
+    }
+    asio::co_spawn(executor,
+                   serve_connection(std::move(socket), connected_clients, allowed_origins, limits),
+                   asio::detached);
+  }
+}
+
+}  // namespace tallisk

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace tallisk {
+
+inline constexpr std::string_view settings_file_name = "tallisk.conf";
+
+// Where a user of this desktop looks for the settings file, in order: on Linux
+// $XDG_CONFIG_HOME/tallisk/tallisk.conf (by default ~/.config/tallisk/tallisk.conf), then
+// beside the program; on Windows beside the program only. An unknown program folder
+// (empty) offers no place beside it.
+std::vector<std::filesystem::path> settings_file_places(const std::filesystem::path& program_dir);
+
+}  // namespace tallisk
