@@ -1,0 +1,51 @@
+#include "link/link_status.hpp"
+
+#include <utility>
+
+namespace tallisk {
+
+void link_status::set_connected_pages(std::size_t count) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (state_.connected_pages == count) return;
+    state_.connected_pages = count;
+  }
+  changed();
+}
+
+void link_status::set_port_in_use() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (state_.port_in_use) return;
+    state_.port_in_use = true;
+  }
+  changed();
+}
+
+link_status::state link_status::now() const {
+  const std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void link_status::on_change(std::function<void()> changed) {
+  const std::lock_guard lock(mutex_);
+  on_change_ = std::move(changed);
+}
+
+void link_status::changed() {
+  std::function<void()> watcher;
+  {
+    const std::lock_guard lock(mutex_);
+    watcher = on_change_;
+  }
+  if (watcher) watcher();
+}
+
+std::string status_line(const link_status::state& state) {
+  if (state.port_in_use) return "Not serving pages: port 8765 is in use";
+  if (state.connected_pages == 0) return "No page connected";
+  if (state.connected_pages == 1) return "1 page connected";
+  return std::to_string(state.connected_pages) + " pages connected";
+}
+
+}  // namespace tallisk
