@@ -10,6 +10,7 @@
 #include "support/ws_test_client.hpp"
 #include "support/xclip_copy.hpp"
 #include "e2e/program_fixture.hpp"
+#include "link/missing_browser_warning.hpp"
 #include "support/notification_server.hpp"
 #include "support/virtual_display.hpp"
 
@@ -20,8 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
-const std::string warning_title = "\u26a0\ufe0f \u063a\u064a\u0631 \u0645\u062a\u0635\u0644 "
-                                  "\u0628\u0627\u0644\u0645\u062a\u0635\u0641\u062d";
 
 class Link : public ::testing::Test {
  protected:
@@ -118,7 +117,7 @@ TEST_F(Link, WithNoPageEachCopiedCodeBringsTheWarningAndIsDropped) {
   ASSERT_EQ(calls.size(), 2u);
   for (const auto& call : calls) {
     EXPECT_EQ(call.app_name, "Tallisk");
-    EXPECT_EQ(call.summary, warning_title);
+    EXPECT_EQ(call.summary, missing_browser_title);
   }
   // A page that connects later receives only what is copied after it came.
   auto late = page();

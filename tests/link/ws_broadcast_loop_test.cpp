@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/missing_browser_warning.hpp"
 #include "support/expected_texts.hpp"
 #include "support/link_server.hpp"
 #include "support/recording_toast.hpp"
@@ -79,8 +80,8 @@ TEST_F(broadcast_loop_test, with_no_page_each_message_brings_one_warning_and_is_
   ASSERT_EQ(toasts.size(), 3u);
   for (const toast& warning : toasts) {
     EXPECT_EQ(warning.app_id, "Tallisk");
-    EXPECT_EQ(warning.title, "⚠️ غير متصل بالمتصفح");
-    EXPECT_EQ(warning.body, "الرجاء فتح منصة Vemora في متصفح كروم وتحديث الصفحة ليعمل الربط.");
+    EXPECT_EQ(warning.title, missing_browser_title);
+    EXPECT_EQ(warning.body, missing_browser_body);
     EXPECT_TRUE(warning.is_error);
   }
 
