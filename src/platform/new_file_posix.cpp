@@ -44,12 +44,12 @@ void move_without_replacing(const std::string& from, const std::string& to) {
 
 void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   // A hidden name of this process's own beside the file: ".app_icon.ico.<pid>.tmp", built by
-  // appending (GCC 12 wrongly warns about "." + a temporary string, -Wrestrict).
-  std::string temporary_name = ".";
-  temporary_name += path.filename().string();
-  temporary_name += '.';
-  temporary_name += std::to_string(::getpid());
-  temporary_name += ".tmp";
+  // appending (GCC 12 at -O3 warns wrongly, -Wrestrict, about "." + a string).
+  const std::string temporary_name = std::string(".")
+                                         .append(path.filename().string())
+                                         .append(".")
+                                         .append(std::to_string(::getpid()))
+                                         .append(".tmp");
   const std::string temporary = path.parent_path() / temporary_name;
   file_descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (file.get() < 0) fail("cannot create " + temporary);

@@ -49,7 +49,8 @@ std::vector<tray_host::menu_entry> tray_host::menu_entries(const std::string& se
     if (props.contains("label"))
       label = props.at("label").get<std::string>();
     else if (props.contains("type"))
-      label = "[" + props.at("type").get<std::string>() + "]";
+      // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about "[" + a string.
+      label = std::string("[").append(props.at("type").get<std::string>()).append("]");
     entries.push_back({std::get<0>(entry), std::move(label)});
   }
   return entries;

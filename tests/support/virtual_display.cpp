@@ -51,9 +51,8 @@ virtual_display::virtual_display() {
                                "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
       quiet_keeping_fd(ready.write_end));
   ready.close_write_end();
-  // Appended rather than ":" + ..., which GCC 12 warns about wrongly (-Wrestrict).
-  name_ = ":";
-  name_ += read_line_from(ready.read_end, start_timeout);
+  // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about ":" + a string.
+  name_ = std::string(":").append(read_line_from(ready.read_end, start_timeout));
 }
 
 private_bus::private_bus() {
