@@ -30,7 +30,11 @@ std::vector<std::string> take_all(message_queue& queue) {
 
 class clipboard_monitor_x11_test : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = std::make_unique<test::virtual_display>(); }
+  static void SetUpTestSuite() {
+    // Run from a Wayland desktop, the reader would watch that desktop's clipboard instead.
+    ::unsetenv("WAYLAND_DISPLAY");
+    display_ = std::make_unique<test::virtual_display>();
+  }
   static void TearDownTestSuite() { display_.reset(); }
 
   void SetUp() override {

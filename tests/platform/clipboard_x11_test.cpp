@@ -39,6 +39,8 @@ int count_of(const std::string& text, const std::string& part) {
 class clipboard_x11_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Run from a Wayland desktop, the reader would watch that desktop's clipboard instead.
+    ::unsetenv("WAYLAND_DISPLAY");
     display_ = std::make_unique<test::virtual_display>();
     ::setenv("DISPLAY", display_->name().c_str(), 1);
   }

@@ -16,6 +16,7 @@ struct child_options {
   // Variables removed from the child's environment.
   std::vector<std::string> unset;
   std::optional<std::filesystem::path> working_directory;
+  std::optional<std::filesystem::path> stdin_file;
   std::optional<std::filesystem::path> stdout_file;
   std::optional<std::filesystem::path> stderr_file;
   // Descriptors the child keeps, by their own number (for -displayfd and --print-address).
