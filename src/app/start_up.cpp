@@ -7,9 +7,11 @@
 
 #include "app/icon_file.hpp"
 #include "app/quit.hpp"
+#include "app/tray_menu.hpp"
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/allowed_origins.hpp"
 #include "link/connection_set.hpp"
+#include "link/link_status.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
@@ -66,7 +68,8 @@ void start_up() {
   std::thread cb_thread(clipboard_monitor, std::ref(last_clipboard), std::ref(message_queue));
   cb_thread.detach();
 
-  const std::vector<menu_entry> menu_options;
+  link_status status;
+  const std::vector<menu_entry> menu_options = tray_menu_entries(status, {});
   run_tray_icon(ICON_PATH.empty() ? std::nullopt : existing_icon_file(ICON_PATH), "Tallisk",
                 menu_options, quit_app);
   // The tray runs for the life of the process; should it ever end, the process ends with it.
