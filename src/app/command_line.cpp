@@ -51,7 +51,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
       continue;
     }
     // Quoted: an argument is whatever the caller typed, control characters included.
-    return usage_error("unknown argument " + quoted(argument));
+    return usage_error("unknown argument " + tallisk::quoted(argument));
   }
   return result;
 }

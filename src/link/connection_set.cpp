@@ -18,7 +18,7 @@ std::string pages_connected(std::size_t count) {
 }  // namespace
 
 void connection_set::add(std::shared_ptr<ws_connection> connection) {
-  const std::string origin = quoted(connection->origin());
+  const std::string origin = tallisk::quoted(connection->origin());
   if (!connections_.insert(std::move(connection)).second) return;
   log_line("a page from " + origin + " connected (" + pages_connected(connections_.size()) + ")");
   if (status_) status_->set_connected_pages(connections_.size());
@@ -26,7 +26,7 @@ void connection_set::add(std::shared_ptr<ws_connection> connection) {
 
 void connection_set::remove(const std::shared_ptr<ws_connection>& connection) {
   if (connections_.erase(connection) == 0) return;
-  log_line("a page from " + quoted(connection->origin()) + " left (" +
+  log_line("a page from " + tallisk::quoted(connection->origin()) + " left (" +
            pages_connected(connections_.size()) + ")");
   if (status_) status_->set_connected_pages(connections_.size());
 }

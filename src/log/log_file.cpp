@@ -1,6 +1,8 @@
 #include "log/log_file.hpp"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -16,11 +18,26 @@ namespace {
 // offset so lines stay comparable across a change of clocks.
 std::string local_time_stamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  // std::localtime's shared buffer is safe here: every caller holds the log's lock.
-  const std::tm* local = std::localtime(&now);
+  // std::localtime's and std::gmtime's shared buffers are safe here: every caller holds the
+  // log's lock.
+  // Copied at once: the C library may use one buffer for both.
+  const std::tm* local_now = std::localtime(&now);
+  if (!local_now) return "(no local time)";
+  const std::tm local = *local_now;
+  const std::tm* utc_now = std::gmtime(&now);
+  if (!utc_now) return "(no local time)";
+  std::tm utc_read_as_local = *utc_now;
+  // The offset is worked out, not taken from strftime's %z, which Windows' C library
+  // writes as a zone name.
+  utc_read_as_local.tm_isdst = local.tm_isdst;
+  const long offset_minutes =
+      std::lround(std::difftime(now, std::mktime(&utc_read_as_local)) / 60.0);
   char text[40] = "";
-  if (local) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", local);
-  return text;
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char offset[16] = "";
+  std::snprintf(offset, sizeof offset, " %c%02ld%02ld", offset_minutes < 0 ? '-' : '+',
+                std::labs(offset_minutes) / 60, std::labs(offset_minutes) % 60);
+  return std::string(text) + offset;
 }
 
 }  // namespace
@@ -56,6 +73,8 @@ bool log_file::open() {
 void log_file::rotate() {
   out_.close();
   std::error_code ec;
+  // Removed first: renaming onto an existing file fails on Windows.
+  fs::remove(older_file(path_), ec);
   fs::rename(path_, older_file(path_), ec);
   if (ec) fs::remove(path_, ec);  // better a lost old file than one that grows for ever
   open();

@@ -63,11 +63,19 @@ TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
     auto running = program.start(desktop(), {}, expected.arguments);
     EXPECT_EQ(running->wait_for_exit(10s), expected.status) << name;
     const std::string out = program.read_stdout(), err = program.read_stderr();
-    if (expected.out.empty()) EXPECT_EQ(out, "") << name;
-    else EXPECT_TRUE(contains(out, expected.out)) << name << ": " << out;
-    if (expected.err.empty()) EXPECT_EQ(err, "") << name;
-    else EXPECT_TRUE(contains(err, expected.err)) << name << ": " << err;
-    if (expected.arguments[0] == "--version") EXPECT_EQ(out, "Tallisk " TALLISK_VERSION "\n");
+    if (expected.out.empty()) {
+      EXPECT_EQ(out, "") << name;
+    } else {
+      EXPECT_TRUE(contains(out, expected.out)) << name << ": " << out;
+    }
+    if (expected.err.empty()) {
+      EXPECT_EQ(err, "") << name;
+    } else {
+      EXPECT_TRUE(contains(err, expected.err)) << name << ": " << err;
+    }
+    if (name == "--version") {
+      EXPECT_EQ(out, "Tallisk " TALLISK_VERSION "\n");
+    }
     // Nothing was started: no icon file, no log, no listening port.
     EXPECT_FALSE(fs::exists(program.folder() / "app_icon.ico")) << name;
     EXPECT_FALSE(fs::exists(program.log_file())) << name;

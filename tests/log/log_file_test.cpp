@@ -2,6 +2,7 @@
 // file kept, and a file that cannot be written said once while the program goes on.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
