@@ -19,7 +19,6 @@
 #include "platform/log_places.hpp"
 #include "platform/program_directory.hpp"
 #include "platform/settings_places.hpp"
-#include "platform/signals.hpp"
 #include "platform/tray.hpp"
 
 namespace tallisk {

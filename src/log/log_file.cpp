@@ -34,7 +34,7 @@ std::string local_time_stamp() {
       std::lround(std::difftime(now, std::mktime(&utc_read_as_local)) / 60.0);
   char text[40] = "";
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  char offset[16] = "";
+  char offset[48] = "";
   std::snprintf(offset, sizeof offset, " %c%02ld%02ld", offset_minutes < 0 ? '-' : '+',
                 std::labs(offset_minutes) / 60, std::labs(offset_minutes) % 60);
   return std::string(text) + offset;
