@@ -101,7 +101,9 @@ TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
       quit = std::get<0>(entry);
   }
   ASSERT_TRUE(quit) << "no quit command in the menu";
-  EXPECT_EQ(std::get<2>(root).size(), 1u) << "the menu holds the quit command alone";
+  // The status line, "Start at sign-in", "Open log file", a separator, then quit.
+  EXPECT_EQ(std::get<2>(root).size(), 5u);
+  EXPECT_EQ(quit, 5) << "quit is the last entry";
 
   menu->callMethod("Event")
       .onInterface("com.canonical.dbusmenu")
