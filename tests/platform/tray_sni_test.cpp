@@ -37,6 +37,7 @@ constexpr const char* no_watcher_line =
 
 using pixmap = test::tray_host::pixmap;
 using properties = test::tray_host::properties;
+using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
 
 std::vector<std::string> lines_of(const std::filesystem::path& file) {
   std::vector<std::string> lines;
