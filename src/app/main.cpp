@@ -1,3 +1,6 @@
-#include "app/start_up.hpp"
+#include "app/command_line.hpp"
+#include "platform/user_output.hpp"
 
-int main() { tallisk::start_up(); }
+int main(int argc, char** argv) {
+  return tallisk::run_command_line(tallisk::program_arguments(argc, argv));
+}

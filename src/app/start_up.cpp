@@ -5,14 +5,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/icon_file.hpp"
 #include "app/quit.hpp"
+#include "app/tray_menu.hpp"
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/allowed_origins.hpp"
 #include "link/connection_set.hpp"
+#include "link/link_status.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
+#include "log/log_file.hpp"
+#include "platform/log_places.hpp"
 #include "platform/program_directory.hpp"
 #include "platform/settings_places.hpp"
 #include "platform/tray.hpp"
@@ -32,40 +37,89 @@ std::filesystem::path program_folder() {
   }
 }
 
+// Every log line from here on also goes to the log file of this desktop's usual place. The
+// file lives as long as the process (which ends through quit_app, running no destructors).
+void start_log_file() {
+  const std::filesystem::path path = log_file_path();
+  if (path.empty()) {
+    log_line("this desktop names no place for a log file (no HOME or LOCALAPPDATA)");
+    return;
+  }
+  auto* file = new log_file(path);
+  set_log_copy([file](std::string_view line) { file->write(line); });
+}
+
 // The settings as the server will use them; a file that cannot be used is reported here on
-// standard error, and by the server as a notification once it listens.
-allowed_origins_setting read_allowed_origins(const std::filesystem::path& program_dir) {
-  allowed_origins_setting setting = load_allowed_origins(settings_file_places(program_dir));
+// standard error and in the log, and by the server as a notification once it listens.
+allowed_origins_setting read_allowed_origins(
+    const std::filesystem::path& program_dir,
+    const std::optional<std::filesystem::path>& settings_file) {
+  allowed_origins_setting setting = settings_file
+                                        ? load_allowed_origins_from(*settings_file)
+                                        : load_allowed_origins(settings_file_places(program_dir));
   if (!setting.problems.empty()) log_line(describe_allowed_origins_problems(setting));
   return setting;
 }
 
+// The first lines of a run: what a reader of the log needs to know about this start.
+void log_start(const std::filesystem::path& program_dir, const allowed_origins_setting& setting) {
+  std::string origins;
+  for (const auto& origin : setting.allowed_origins)
+    origins += (origins.empty() ? "" : ", ") + origin;
+  log_line("Tallisk " + std::string(program_version()) + " started from " +
+           (program_dir.empty() ? std::string("an unknown folder") : program_dir.string()));
+  log_line("settings: " + (setting.file.empty() ? std::string("default (no settings file found)")
+                                                : setting.file.string() +
+                                                      (setting.problems.empty() ? "" : " (not used)")) +
+           "; allowed origins: " + origins);
+}
+
+// Writes the icon file when it is missing, and says whether it was written or kept.
+void write_and_log_icon_file(const std::filesystem::path& icon_path) {
+  if (icon_path.empty()) return;
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(icon_path, ec);
+  write_icon_file(icon_path);
+  if (existed)
+    log_line("icon file kept: " + icon_path.string());
+  else if (std::filesystem::exists(icon_path, ec))
+    log_line("icon file written: " + icon_path.string());
+  else
+    log_line("icon file not written (the folder may be read-only): " + icon_path.string());
+}
+
 }  // namespace
 
-void start_up() {
+void start_up(const std::optional<std::filesystem::path>& settings_file) {
   quit_on_signals();
+  start_log_file();
 
   // Shared objects, all made before either thread starts. They are never destroyed: the
   // process ends through quit_app, which runs no destructors.
   connection_set connected_clients;
   std::u32string last_clipboard;
   message_queue message_queue;
+  // What the link is doing, for the tray's status line; the server thread reports to it.
+  link_status link_status;
   const std::filesystem::path program_dir = program_folder();
   const std::filesystem::path ICON_PATH =
       program_dir.empty() ? std::filesystem::path() : program_dir / icon_file_name;
 
-  if (!ICON_PATH.empty()) write_icon_file(ICON_PATH);
+  allowed_origins_setting allowed_origins = read_allowed_origins(program_dir, settings_file);
+  log_start(program_dir, allowed_origins);
+  write_and_log_icon_file(ICON_PATH);
 
-  std::thread ws_thread([&connected_clients, &message_queue,
-                         allowed_origins = read_allowed_origins(program_dir)] {
-    run_ws_server(ws_link_endpoint(), connected_clients, message_queue, allowed_origins);
+  std::thread ws_thread([&connected_clients, &message_queue, &link_status,
+                         allowed_origins = std::move(allowed_origins)] {
+    run_ws_server(ws_link_endpoint(), connected_clients, message_queue, allowed_origins,
+                  link_status);
   });
   ws_thread.detach();
 
   std::thread cb_thread(clipboard_monitor, std::ref(last_clipboard), std::ref(message_queue));
   cb_thread.detach();
 
-  const std::vector<menu_entry> menu_options;
+  const std::vector<menu_entry> menu_options = tray_menu_entries(link_status, log_file_path());
   run_tray_icon(ICON_PATH.empty() ? std::nullopt : existing_icon_file(ICON_PATH), "Tallisk",
                 menu_options, quit_app);
   // The tray runs for the life of the process; should it ever end, the process ends with it.

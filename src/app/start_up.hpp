@@ -1,9 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 namespace tallisk {
 
-// The program: makes the shared objects, writes the icon file if missing, starts the server
-// and clipboard threads and shows the tray icon until the user quits.
-[[noreturn]] void start_up();
+// The program: starts its log file, makes the shared objects, writes the icon file if
+// missing, starts the server and clipboard threads and shows the tray icon until the user
+// quits. `settings_file` (--config) replaces looking for tallisk.conf in the usual places.
+[[noreturn]] void start_up(const std::optional<std::filesystem::path>& settings_file = {});
 
 }  // namespace tallisk

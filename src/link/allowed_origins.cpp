@@ -1,6 +1,7 @@
 #include "link/allowed_origins.hpp"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "link/settings_file.hpp"
@@ -9,33 +10,65 @@ namespace tallisk {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+allowed_origins_setting failed(const fs::path& file, const std::string& what) {
+  allowed_origins_setting result;
+  result.problems.push_back(file.string() + ": " + what);
+  result.file = file;
+  return result;
+}
+
+// The setting from `file`, or nothing when there is no such file.
+std::optional<allowed_origins_setting> load_file(const fs::path& file) {
+  std::error_code ec;
+  auto status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (ec) return failed(file, "cannot be examined: " + ec.message());
+  if (!fs::is_regular_file(status)) return failed(file, "is not a regular file");
+
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  if (in) {
+    text.resize(max_settings_file_size + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in && !in.eof()) return failed(file, "cannot be read");
+  if (text.size() > max_settings_file_size)
+    return failed(file, "is larger than " + std::to_string(max_settings_file_size / 1024) +
+                            " KiB, so it is not a settings file");
+  allowed_origins_setting setting = parse_settings_file(settings_text_as_utf8(text), file);
+  setting.file = file;
+  return setting;
+}
+
+// "tallisk.conf.txt" beside where "tallisk.conf" was looked for.
+fs::path with_txt_ending(const fs::path& place) {
+  fs::path misnamed = place;
+  misnamed += ".txt";
+  return misnamed;
+}
+
+}  // namespace
+
 allowed_origins_setting load_allowed_origins(const std::vector<fs::path>& places) {
-  auto failed = [](const fs::path& file, const std::string& what) {
-    allowed_origins_setting result;
-    result.problems.push_back(file.string() + ": " + what);
-    return result;
-  };
+  for (const auto& file : places)
+    if (auto setting = load_file(file)) return std::move(*setting);
   for (const auto& file : places) {
     std::error_code ec;
-    auto status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) continue;
-    if (ec) return failed(file, "cannot be examined: " + ec.message());
-    if (!fs::is_regular_file(status)) return failed(file, "is not a regular file");
-
-    std::ifstream in(file, std::ios::binary);
-    std::string text;
-    if (in) {
-      text.resize(max_settings_file_size + 1);
-      in.read(text.data(), static_cast<std::streamsize>(text.size()));
-      text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (!in && !in.eof()) return failed(file, "cannot be read");
-    if (text.size() > max_settings_file_size)
-      return failed(file, "is larger than " + std::to_string(max_settings_file_size / 1024) +
-                              " KiB, so it is not a settings file");
-    return parse_settings_file(text, file);
+    const fs::path misnamed = with_txt_ending(file);
+    if (fs::is_regular_file(misnamed, ec))
+      return failed(misnamed, "is not read: the settings file must be named " +
+                                  file.filename().string() + " (rename it to " +
+                                  file.string() + "; Windows may hide the .txt ending)");
   }
   return {};
+}
+
+allowed_origins_setting load_allowed_origins_from(const fs::path& file) {
+  if (auto setting = load_file(file)) return std::move(*setting);
+  return failed(file, "does not exist");
 }
 
 std::string describe_allowed_origins_problems(const allowed_origins_setting& setting) {

@@ -7,6 +7,11 @@ void message_queue::put(std::string text) {
   texts_.push_back(std::move(text));
 }
 
+std::size_t message_queue::size() const {
+  std::lock_guard lock(mutex_);
+  return texts_.size();
+}
+
 std::optional<std::string> message_queue::try_take() {
   std::lock_guard lock(mutex_);
   if (texts_.empty()) return std::nullopt;

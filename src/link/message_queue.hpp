@@ -13,9 +13,11 @@ class message_queue {
  public:
   void put(std::string text);
   std::optional<std::string> try_take();
+  // How many texts wait now (already stale when read: for tests and the log).
+  std::size_t size() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::deque<std::string> texts_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "link/quoted.hpp"
 #include "link/web_origin.hpp"
+#include "text/utf16.hpp"
 
 namespace tallisk {
 
@@ -25,6 +26,23 @@ std::string_view trim(std::string_view text) {
 }
 
 }  // namespace
+
+std::string settings_text_as_utf8(std::string_view bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  const bool big = bytes.starts_with("\xFE\xFF");
+  if (!little && !big) return std::string(bytes);
+  bytes.remove_prefix(2);
+  std::u16string units;
+  units.reserve(bytes.size() / 2 + 1);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
+  }
+  // A last half unit is not text; a lone surrogate shows the same way.
+  if (bytes.size() % 2 != 0) units.push_back(u'\xD800');
+  return utf8_from_utf16(units);
+}
 
 allowed_origins_setting parse_settings_file(std::string_view text, const fs::path& file) {
   std::vector<std::string> allowed_origins;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "link/allowed_origins.hpp"
@@ -10,6 +11,10 @@ namespace tallisk {
 
 // A settings file is a few lines; anything larger is not one, and is not read into memory.
 inline constexpr std::size_t max_settings_file_size = 64 * 1024;
+
+// The bytes of a settings file as UTF-8 text: a UTF-16 file (little- or big-endian, with its
+// byte-order mark, as Notepad saves "Unicode") is converted; anything else is kept as it is.
+std::string settings_text_as_utf8(std::string_view bytes);
 
 // Reads the text of a settings file:
 //   # comment

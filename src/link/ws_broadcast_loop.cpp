@@ -14,6 +14,7 @@
 
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_connection.hpp"
+#include "log/log.hpp"
 #include "notify/show_notification.hpp"
 
 namespace tallisk {
@@ -48,10 +49,16 @@ asio::awaitable<void> ws_broadcast_loop(message_queue& message_queue,
   asio::steady_timer timer(co_await asio::this_coro::executor);
   for (;;) {
     if (auto text = message_queue.try_take()) {
-      if (connected_clients.empty())
+      // Never the code itself: what users copy stays out of the log.
+      if (connected_clients.empty()) {
+        log_line("a copied part code was dropped: no page is connected");
         show_notification(missing_browser_title, missing_browser_body, true);
-      else
+      } else {
+        const std::size_t pages = connected_clients.size();
+        log_line("a copied part code went to " + std::to_string(pages) +
+                 (pages == 1 ? " page" : " pages"));
         co_await send_to_all(connected_clients, std::move(*text));
+      }
     }
     timer.expires_after(cycle);
     co_await timer.async_wait(asio::use_awaitable);

@@ -39,6 +39,8 @@ asio::awaitable<std::shared_ptr<ws_connection>> ws_connection::accept(admitted_u
                                                                       const ws_limits& limits) {
   auto connection =
       std::make_shared<ws_connection>(private_key{}, std::move(upgrade.stream), limits);
+  const std::string_view origin = upgrade.request[http::field::origin];
+  connection->origin_ = std::string(origin);
   auto [ec] = co_await connection->stream_.async_accept(upgrade.request,
                                                         asio::as_tuple(asio::use_awaitable));
   if (ec) co_return nullptr;

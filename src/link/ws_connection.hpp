@@ -52,7 +52,11 @@ class ws_connection : public std::enable_shared_from_this<ws_connection> {
   // Throws boost::system::system_error when the send fails.
   boost::asio::awaitable<void> send(std::shared_ptr<const std::string> text);
 
+  // The Origin the page gave, which the gate found among the allowed origins.
+  const std::string& origin() const { return origin_; }
+
  private:
+  std::string origin_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> stream_;
   std::chrono::milliseconds send_timeout_;
 };

@@ -11,6 +11,9 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "link/quoted.hpp"
+#include "log/log.hpp"
+
 namespace tallisk {
 
 namespace asio = boost::asio;
@@ -30,6 +33,14 @@ bool origin_allowed(const upgrade_request& request,
   // Character for character: a prefix, case-folded or pattern match would let other sites in.
   std::string_view origin = request[http::field::origin];
   return std::ranges::find(allowed_origins, origin) != allowed_origins.end();
+}
+
+// What a refused page said it was, for the log: quoted, since a page may send anything.
+std::string refused_origin(const upgrade_request& request) {
+  const auto count = request.count(http::field::origin);
+  if (count == 0) return "no Origin";
+  if (count > 1) return std::to_string(count) + " Origin headers";
+  return "the origin " + quoted(request[http::field::origin]);
 }
 
 // A parse failure earns an answer; a peer that went away or never finished does not.
@@ -76,6 +87,7 @@ asio::awaitable<std::optional<admitted_upgrade>> ws_gate(
     co_return std::nullopt;
   }
   if (!origin_allowed(request, allowed_origins)) {
+    log_line("refused a page with " + refused_origin(request) + ": not in allowed_origins");
     co_await refuse(stream, http::status::forbidden);
     co_return std::nullopt;
   }

@@ -1,6 +1,9 @@
 #include "link/ws_server.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include <boost/asio/co_spawn.hpp>
@@ -23,6 +26,19 @@ namespace {
 
 std::string endpoint_text(const tcp::endpoint& endpoint) {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+// Until `stop`: empties the queue every cycle of the broadcast loop, dropping the texts as
+// the broadcast loop drops them with no page, but without a warning for each.
+void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any never_notified;
+  std::unique_lock lock(mutex);
+  do {
+    while (message_queue.try_take())
+      log_line("a copied part code was dropped: this copy serves no page (port in use)");
+  } while (!never_notified.wait_for(lock, stop, std::chrono::milliseconds(100),
+                                    [&stop] { return stop.stop_requested(); }));
 }
 
 }  // namespace
@@ -51,7 +67,9 @@ asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
 
 void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clients,
                    message_queue& message_queue, const allowed_origins_setting& setting,
-                   const ws_limits& limits, std::stop_token stop) {
+                   link_status& status, const ws_limits& limits, std::stop_token stop) {
+  connected_clients.report_to(status);
+  bool port_in_use = false;
   try {
     asio::io_context io(1);
     std::exception_ptr failure;
@@ -65,13 +83,16 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
     io.run();
     if (failure) std::rethrow_exception(failure);
   } catch (const boost::system::system_error& e) {
+    port_in_use = e.code() == asio::error::address_in_use;
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.code().message() +
-             (e.code() == asio::error::address_in_use
-                  ? " (is another copy running?); this copy will not serve pages"
-                  : ""));
+             (port_in_use ? " (is another copy running?); this copy will not serve pages" : ""));
   } catch (const std::exception& e) {
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.what());
   }
+  if (!port_in_use) return;
+  status.set_port_in_use();
+  show_notification(port_in_use_title, port_in_use_body, true);
+  drop_queued_texts(message_queue, stop);
 }
 
 }  // namespace tallisk

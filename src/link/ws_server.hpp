@@ -8,6 +8,7 @@
 
 #include "link/allowed_origins.hpp"
 #include "link/connection_set.hpp"
+#include "link/link_status.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
 
@@ -17,17 +18,25 @@ namespace tallisk {
 // the network, and nothing on ::1, can connect.
 boost::asio::ip::tcp::endpoint ws_link_endpoint();
 
+// Shown once when the port is held by another program (most often a second copy of Tallisk).
+inline constexpr std::string_view port_in_use_title = "Tallisk: already running";
+inline constexpr std::string_view port_in_use_body =
+    "Another program (most likely Tallisk, started before) is using port 8765. This copy "
+    "serves no page; quit it from its tray menu.";
+
 // Shown once the server listens, when the settings file could not be used.
 inline constexpr std::string_view settings_file_problem_title = "Tallisk: settings file not used";
 
 // The server thread's entry. Runs an event loop of its own for the link server and the
-// broadcast loop, and returns only when they fail (the port is taken, say by a second
-// running copy: one line on standard error, nothing for the user) or when `stop` is
-// requested. Never throws.
+// broadcast loop, reporting the connected pages to `status`, and returns when they fail or
+// when `stop` is requested. Never throws.
+// When the port is held by another program (a second running copy, most often), it says so
+// once (a log line, a notification, `status`) and then, until `stop`, takes and drops what
+// the clipboard thread queues, so the queue does not grow while this copy serves no page.
 void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
                    connection_set& connected_clients, message_queue& message_queue,
-                   const allowed_origins_setting& setting, const ws_limits& limits = {},
-                   std::stop_token stop = {});
+                   const allowed_origins_setting& setting, link_status& status,
+                   const ws_limits& limits = {}, std::stop_token stop = {});
 
 // Listens on `endpoint`, reports a settings file that could not be used, then serves
 // connections (each through `ws_handler`) and runs `ws_broadcast_loop`, for ever. Throws

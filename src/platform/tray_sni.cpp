@@ -1,8 +1,15 @@
 // The tray icon on Linux desktops: a StatusNotifierItem with a dbusmenu menu, spoken directly
 // over the D-Bus session bus, without a GUI toolkit.
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "icon/ico_image.hpp"
@@ -36,6 +43,47 @@ item_look look_for(const std::optional<std::filesystem::path>& icon_file,
   return look;
 }
 
+// The tray's wake-up for refresh_tray_menu, which other threads write to: the menu itself is
+// only touched on the tray's thread, as sd-bus connections are not shared between threads.
+std::atomic<int> refresh_event{-1};
+
+class event_fd {
+ public:
+  event_fd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~event_fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  event_fd(const event_fd&) = delete;
+  event_fd& operator=(const event_fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The bus's own event loop, which also wakes for refresh_tray_menu. Ends by throwing when
+// the bus fails.
+[[noreturn]] void serve_menu(sdbus::IConnection& bus, dbus_menu& menu, const event_fd& wake) {
+  for (;;) {
+    while (bus.processPendingRequest()) {
+    }
+    const auto poll_data = bus.getEventLoopPollData();
+    const auto relative = poll_data.getRelativeTimeout();
+    const int timeout_ms =
+        relative ? static_cast<int>(std::min<std::int64_t>((relative->count() + 999) / 1000, 60000))
+                 : -1;
+    pollfd watched[2] = {{poll_data.fd, poll_data.events, 0}, {wake.get(), POLLIN, 0}};
+    const int count = wake.get() >= 0 ? 2 : 1;
+    if (::poll(watched, count, timeout_ms) < 0 && errno != EINTR)
+      throw sdbus::Error("org.freedesktop.DBus.Error.Failed", "poll on the session bus failed");
+    if (count == 2 && (watched[1].revents & POLLIN)) {
+      eventfd_t ignored = 0;
+      ::eventfd_read(wake.get(), &ignored);
+      menu.refresh();
+    }
+  }
+}
+
 // The rest of the program goes on without the tray; this thread has nothing more to do
 // until a signal ends the process.
 [[noreturn]] void wait_for_ever() {
@@ -56,24 +104,32 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
     wait_for_ever();
   }
 
-  std::vector<menu_command> commands;
-  for (const auto& entry : menu) commands.push_back({entry.label, entry.on_click});
-  commands.push_back({"Quit Tallisk", std::move(quit)});
+  std::vector<menu_entry> entries = menu;
+  entries.push_back({"Quit Tallisk", std::move(quit)});
 
+  const event_fd wake;
   try {
-    dbus_menu tray_menu(*bus, std::move(commands));
+    dbus_menu tray_menu(*bus, std::move(entries));
     status_notifier_item item(*bus, look_for(icon_file, tooltip), dbus_menu::object_path);
     const std::string service =
         "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
     bus->requestName(service);
     watcher_registration registration(*bus, service);
-    bus->enterEventLoop();
+    refresh_event = wake.get();
+    serve_menu(*bus, tray_menu, wake);
   } catch (const sdbus::Error& e) {
     log_line(
         std::string("the tray icon cannot be shown: the D-Bus session bus failed (") + e.what() +
         ")");
   }
+  refresh_event = -1;
   wait_for_ever();
+}
+
+void refresh_tray_menu() {
+  const int fd = refresh_event.load();
+  // Only a write: safe from any thread (and from a signal handler).
+  if (fd >= 0) ::eventfd_write(fd, 1);
 }
 
 }  // namespace tallisk

@@ -9,8 +9,6 @@ namespace tallisk {
 namespace {
 
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
-// Nothing in the menu ever changes, so the layout keeps its first revision.
-constexpr std::uint32_t layout_revision = 1;
 
 // dbusmenu reads one underscore as the mark of an access key; a label shows its own
 // underscores only when they are doubled.
@@ -30,11 +28,11 @@ sdbus::Error no_such_item(std::int32_t id) {
 
 }  // namespace
 
-dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_command> commands)
+dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
     : object_(sdbus::createObject(bus, object_path)) {
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    if (i + 1 == commands.size() && i > 0) items_.push_back({"", {}, true});
-    items_.push_back({std::move(commands[i].label), std::move(commands[i].run)});
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 == entries.size() && i > 0) items_.push_back({{}, true});
+    items_.push_back({std::move(entries[i])});
   }
 
   object_->registerMethod("GetLayout")
@@ -44,7 +42,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_command> commands
       .implementedAs([this](std::int32_t parent, std::int32_t depth,
                             const std::vector<std::string>& names) {
         if (!has_item(parent)) throw no_such_item(parent);
-        return std::tuple{layout_revision, layout_of(parent, depth, names)};
+        return std::tuple{revision_, layout_of(parent, depth, names)};
       });
   object_->registerMethod("GetGroupProperties")
       .onInterface(menu_interface)
@@ -158,9 +156,13 @@ dbus_menu::properties dbus_menu::properties_of(std::int32_t id,
   if (id == 0) {
     all["children-display"] = std::string("submenu");
   } else if (const menu_item& item = items_[static_cast<std::size_t>(id - 1)]; !item.separator) {
-    all["label"] = dbusmenu_label(item.label);
-    all["enabled"] = true;
+    all["label"] = dbusmenu_label(label_now(item.entry));
+    all["enabled"] = item.entry.enabled;
     all["visible"] = true;
+    if (item.entry.checked) {
+      all["toggle-type"] = std::string("checkmark");
+      all["toggle-state"] = std::int32_t{item.entry.checked() ? 1 : 0};
+    }
   } else {
     all["type"] = std::string("separator");
   }
@@ -184,13 +186,29 @@ dbus_menu::layout_node dbus_menu::layout_of(std::int32_t id, std::int32_t depth,
 void dbus_menu::run_command(std::int32_t id) const {
   if (id == 0) return;
   const menu_item& item = items_[static_cast<std::size_t>(id - 1)];
-  if (item.separator || !item.run) return;
+  // A disabled entry only tells; a host that clicks it anyway runs nothing.
+  if (item.separator || !item.entry.enabled || !item.entry.on_click) return;
   // A failing command must not take the tray down with it.
   try {
-    item.run();
+    item.entry.on_click();
   } catch (const std::exception& e) {
-    log_line("the menu command \"" + item.label + "\" failed: " + e.what());
+    log_line("the menu command \"" + label_now(item.entry) + "\" failed: " + e.what());
   }
+}
+
+void dbus_menu::refresh() {
+  ++revision_;
+  std::vector<sdbus::Struct<std::int32_t, properties>> updated;
+  for (std::int32_t id = 1; id <= static_cast<std::int32_t>(items_.size()); ++id)
+    updated.emplace_back(id, properties_of(id, {}));
+  // Hosts differ in which they follow: some read the properties given, others ask for the
+  // layout again when its revision moves on.
+  object_->emitSignal("ItemsPropertiesUpdated")
+      .onInterface(menu_interface)
+      .withArguments(updated, std::vector<sdbus::Struct<std::int32_t, std::vector<std::string>>>{});
+  object_->emitSignal("LayoutUpdated")
+      .onInterface(menu_interface)
+      .withArguments(revision_, std::int32_t{0});
 }
 
 }  // namespace tallisk

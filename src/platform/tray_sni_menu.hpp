@@ -7,25 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/tray.hpp"
+
 namespace tallisk {
 
-struct menu_command {
-  std::string label;
-  std::function<void()> run;
-};
-
 // The tray's menu as a com.canonical.dbusmenu object, which the tray host draws itself:
-// the commands in order, a separator before the last one when there are others.
+// the entries in order, a separator before the last one when there are others. Labels and
+// checks are read each time the host asks for them.
 class dbus_menu {
  public:
   static constexpr const char* object_path = "/MenuBar";
 
-  dbus_menu(sdbus::IConnection& bus, std::vector<menu_command> commands);
+  dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries);
+
+  // Tells the host that labels or checks may have changed: a new layout revision and the
+  // items' present properties. On the bus's own thread.
+  void refresh();
 
  private:
   struct menu_item {
-    std::string label;
-    std::function<void()> run;
+    menu_entry entry;
     bool separator = false;
   };
   using properties = std::map<std::string, sdbus::Variant>;
@@ -40,6 +41,7 @@ class dbus_menu {
 
   // Item ids are 1 + the index; 0 is the root, which only holds the others.
   std::vector<menu_item> items_;
+  std::uint32_t revision_ = 1;
   std::unique_ptr<sdbus::IObject> object_;
 };
 

@@ -2,6 +2,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr UINT tray_icon_id = 1;
 constexpr UINT tray_callback_message = WM_APP + 1;
+// Posted by refresh_tray_menu: the entries' labels or checks may have changed.
+constexpr UINT tray_refresh_message = WM_APP + 3;
 constexpr const wchar_t* window_class_name = L"TalliskTrayWindow";
 constexpr std::string_view quit_label = "Quit Tallisk";
 // Menu command numbers: 1 + the entry's index, and this one for quitting.
@@ -58,7 +61,27 @@ struct tray_state {
   // Broadcast by Explorer when it (re)starts: every icon must be added again.
   UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
   bool menu_open = false;
+  // The menu while it is shown, so that a refresh can redraw its entries.
+  HMENU open_menu = nullptr;
 };
+
+// The tray's window, for refresh_tray_menu on other threads; null while there is none.
+std::atomic<HWND> refresh_window{nullptr};
+
+UINT entry_flags(const menu_entry& entry) {
+  UINT flags = MF_STRING;
+  if (!entry.enabled) flags |= MF_GRAYED;
+  if (entry.checked && entry.checked()) flags |= MF_CHECKED;
+  return flags;
+}
+
+// Draws the entries of the shown menu as they are now.
+void refresh_open_menu(const tray_state& tray) {
+  if (!tray.open_menu) return;
+  for (UINT i = 0; i < tray.menu.size(); ++i)
+    ModifyMenuW(tray.open_menu, i + 1, MF_BYCOMMAND | entry_flags(tray.menu[i]), i + 1,
+                win::wide_from_utf8(label_now(tray.menu[i])).c_str());
+}
 
 NOTIFYICONDATAW icon_data(const tray_state& tray) {
   NOTIFYICONDATAW data{};
@@ -98,7 +121,8 @@ void quit_from_tray(const tray_state& tray) {
 void run_menu_command(const tray_state& tray, UINT command) {
   if (command == quit_command) {
     quit_from_tray(tray);
-  } else if (command >= 1 && command <= tray.menu.size()) {
+  } else if (command >= 1 && command <= tray.menu.size() && tray.menu[command - 1].enabled &&
+             tray.menu[command - 1].on_click) {
     try {
       tray.menu[command - 1].on_click();
     } catch (const std::exception& failure) {
@@ -118,17 +142,21 @@ void show_menu(tray_state& tray, POINT anchor) {
 
   const menu_handle menu(CreatePopupMenu());
   if (!menu) return;
+  // Labels and checks are read now, each time the menu opens.
   for (UINT i = 0; i < tray.menu.size(); ++i)
-    AppendMenuW(menu.get(), MF_STRING, i + 1, win::wide_from_utf8(tray.menu[i].label).c_str());
+    AppendMenuW(menu.get(), entry_flags(tray.menu[i]), i + 1,
+                win::wide_from_utf8(label_now(tray.menu[i])).c_str());
   if (!tray.menu.empty()) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu.get(), MF_STRING, quit_command, win::wide_from_utf8(quit_label).c_str());
 
   // Without the foreground the menu would not close when the user clicks elsewhere.
   SetForegroundWindow(tray.window);
+  tray.open_menu = menu.get();
   const UINT alignment = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
   const UINT command = static_cast<UINT>(
       TrackPopupMenuEx(menu.get(), alignment | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
                        anchor.x, anchor.y, tray.window, nullptr));
+  tray.open_menu = nullptr;
   // Lets the menu close properly the next time the user clicks away from it.
   PostMessageW(tray.window, WM_NULL, 0, 0);
   run_menu_command(tray, command);
@@ -151,6 +179,9 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
       // With NOTIFYICON_VERSION_4 a right-click brings WM_RBUTTONUP and then WM_CONTEXTMENU
       // (the keyboard only the latter): the menu opens on WM_CONTEXTMENU alone.
       if (LOWORD(lparam) == WM_CONTEXTMENU) show_menu(*tray, {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+      return 0;
+    case tray_refresh_message:
+      refresh_open_menu(*tray);
       return 0;
     case win::balloon_request_message:
       win::show_requested_balloon(wparam);
@@ -180,6 +211,10 @@ HWND create_tray_window(tray_state& tray) {
 
 }  // namespace
 
+void refresh_tray_menu() {
+  if (HWND window = refresh_window.load()) PostMessageW(window, tray_refresh_message, 0, 0);
+}
+
 void run_tray_icon(const std::optional<std::filesystem::path>& icon_file, const std::string& tooltip,
                    const std::vector<menu_entry>& menu, std::function<void()> quit) {
   tray_state tray{
@@ -195,6 +230,7 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file, const 
     // Explorer runs unelevated; an elevated copy of the program must still hear it restart.
     ChangeWindowMessageFilterEx(tray.window, tray.taskbar_created, MSGFLT_ALLOW, nullptr);
     add_icon(tray);
+    refresh_window = tray.window;
   }
 
   // Without a window this only waits, so that the rest of the program goes on.
@@ -204,6 +240,7 @@ void run_tray_icon(const std::optional<std::filesystem::path>& icon_file, const 
     DispatchMessageW(&message);
   }
   win::set_balloon_icon(nullptr, tray_icon_id, false);
+  refresh_window = nullptr;
   if (tray.window) {
     NOTIFYICONDATAW data = icon_data(tray);
     Shell_NotifyIconW(NIM_DELETE, &data);

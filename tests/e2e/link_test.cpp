@@ -158,8 +158,16 @@ TEST_F(Link, ASecondCopyRunsWithoutServingAndTheFirstGoesOn) {
   auto client = page();
   copy("AB-123");
   EXPECT_EQ(client->receive(), expected_check_and_insert("AB-123"));
-  // The first copy's clipboard watcher sent it; the second one's had nowhere to send it.
-  EXPECT_TRUE(notifications.calls().empty());
+  // The first copy's clipboard watcher sent it; the second one's had nowhere to send it,
+  // and dropped it without a warning. The second told the user once why it serves no page.
+  auto calls = notifications.wait_for_calls(1, 10s);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].summary, "Tallisk: already running");
+  EXPECT_TRUE(eventually([&] {
+    return second.read_log().find("a copied part code was dropped: this copy serves no page") !=
+           std::string::npos;
+  })) << second.read_log();
+  EXPECT_EQ(notifications.calls().size(), 1u);
 }
 
 }  // namespace

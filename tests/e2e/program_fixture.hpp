@@ -23,14 +23,18 @@ class installed_program {
   std::filesystem::path executable() const { return dir_.path() / "tallisk"; }
   std::filesystem::path stdout_file() const { return dir_.path() / "stdout.txt"; }
   std::filesystem::path stderr_file() const { return dir_.path() / "stderr.txt"; }
+  // Its log file: XDG_STATE_HOME points into its folder.
+  std::filesystem::path log_file() const { return dir_.path() / "state" / "tallisk" / "tallisk.log"; }
 
   // Starts it with `environment` added and DISPLAY / DBUS_SESSION_BUS_ADDRESS removed unless
   // given there; `prefix` runs before it (such as setpriv to drop rights).
   std::unique_ptr<child_process> start(std::vector<std::string> environment,
-                                       std::vector<std::string> prefix = {}) const;
+                                       std::vector<std::string> prefix = {},
+                                       std::vector<std::string> arguments = {}) const;
 
   std::string read_stdout() const;
   std::string read_stderr() const;
+  std::string read_log() const;
 
  private:
   temp_dir dir_;

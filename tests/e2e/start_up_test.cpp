@@ -79,7 +79,9 @@ TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
   const auto quit = std::find_if(entries.begin(), entries.end(),
                                  [](const auto& entry) { return entry.label == "Quit Tallisk"; });
   ASSERT_NE(quit, entries.end()) << "no quit command in the menu";
-  EXPECT_EQ(entries.size(), 1u) << "the menu holds the quit command alone";
+  // The status line, "Start at sign-in", "Open log file", a separator, then quit.
+  EXPECT_EQ(entries.size(), 5u);
+  EXPECT_EQ(quit, entries.end() - 1) << "quit is the last entry";
 
   host.click(registration->service, quit->id);
   EXPECT_EQ(running->wait_for_exit(5s), 0);

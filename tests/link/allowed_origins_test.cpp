@@ -176,5 +176,69 @@ TEST_F(loading, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
   }
 }
 
+// The bytes of `text` (ASCII and U+00E9 only) as UTF-16 with a byte-order mark.
+std::string utf16_with_bom(std::u16string_view text, bool little_endian) {
+  std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += little_endian ? low : high;
+    bytes += little_endian ? high : low;
+  }
+  return bytes;
+}
+
+TEST_F(loading, a_utf16_file_with_a_byte_order_mark_reads_like_utf8) {
+  const std::u16string text = u"# caf\u00e9\r\nallowed_origins = http://a.example, https://b.example\r\n";
+  for (bool little_endian : {true, false}) {
+    fs::path file = write("tallisk.conf", utf16_with_bom(text, little_endian));
+    auto setting = load_allowed_origins({file});
+    EXPECT_TRUE(setting.problems.empty()) << little_endian << ": " << setting.problems[0];
+    EXPECT_EQ(setting.allowed_origins,
+              (std::vector<std::string>{"http://a.example", "https://b.example"}))
+        << little_endian;
+    EXPECT_EQ(setting.file, file);
+  }
+  // Without its mark the same bytes are not taken for UTF-16, and are reported.
+  fs::path no_mark = write("tallisk.conf", utf16_with_bom(text, true).substr(2));
+  EXPECT_FALSE(load_allowed_origins({no_mark}).problems.empty());
+  // Odd bytes and a lone surrogate: a clean problem, not a crash.
+  EXPECT_EQ(settings_text_as_utf8(std::string_view("\xFF\xFE" "a\0\x00\xD8" "b", 7)), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(loading, a_tallisk_conf_txt_where_no_tallisk_conf_is_says_what_to_rename) {
+  fs::path user = dir.path() / "config" / "tallisk.conf";
+  fs::path beside = dir.path() / "bin" / "tallisk.conf";
+  write("bin/tallisk.conf.txt", "allowed_origins = http://beside.example");
+  auto setting = load_allowed_origins({user, beside});
+  EXPECT_EQ(setting.allowed_origins, default_list);
+  ASSERT_EQ(setting.problems.size(), 1u);
+  EXPECT_TRUE(setting.problems[0].starts_with((dir.path() / "bin" / "tallisk.conf.txt").string()))
+      << setting.problems[0];
+  EXPECT_NE(setting.problems[0].find("rename it to " + beside.string()), std::string::npos)
+      << setting.problems[0];
+
+  // A real tallisk.conf anywhere in the list wins over the misnamed one, silently.
+  write("config/tallisk.conf", "allowed_origins = http://user.example");
+  setting = load_allowed_origins({user, beside});
+  EXPECT_TRUE(setting.problems.empty());
+  EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://user.example"});
+  EXPECT_EQ(setting.file, user);
+}
+
+TEST_F(loading, a_file_named_on_the_command_line_is_the_only_one_read) {
+  fs::path given = write("given.conf", "allowed_origins = http://given.example");
+  auto setting = load_allowed_origins_from(given);
+  EXPECT_TRUE(setting.problems.empty());
+  EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://given.example"});
+  EXPECT_EQ(setting.file, given);
+
+  fs::path missing = dir.path() / "missing.conf";
+  setting = load_allowed_origins_from(missing);
+  EXPECT_EQ(setting.allowed_origins, default_list);
+  ASSERT_EQ(setting.problems.size(), 1u);
+  EXPECT_EQ(setting.problems[0], missing.string() + ": does not exist");
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -9,6 +9,7 @@
 
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_server.hpp"
+#include "support/eventually.hpp"
 #include "support/expected_texts.hpp"
 #include "support/link_server.hpp"
 #include "support/recording_toast.hpp"
@@ -203,22 +204,58 @@ TEST_F(link_server_test, listens_on_the_ipv4_loopback_address_only) {
   EXPECT_FALSE(accepts_connections(asio::ip::make_address("127.0.0.2"), server.port()));
 }
 
-TEST_F(link_server_test, a_second_copy_on_the_same_port_ends_its_server_and_the_first_serves_on) {
+TEST_F(link_server_test, a_second_copy_on_the_same_port_says_so_once_drops_its_queue_and_the_first_serves_on) {
   link_server first;
   ws_test_client page = open_page(first);
 
   message_queue second_queue;
   connection_set second_clients;
+  link_status second_status;
   allowed_origins_setting setting;
+  std::stop_source stop;
   auto second = std::async(std::launch::async, [&] {
     run_ws_server({asio::ip::address_v4::loopback(), first.port()}, second_clients,
-                  second_queue, setting);
+                  second_queue, setting, second_status, {}, stop.get_token());
   });
+  ASSERT_TRUE(eventually([&] { return second_status.now().port_in_use; }));
+
+  // What its clipboard thread would queue keeps being taken away, so the queue stays small
+  // however much is copied.
+  for (int i = 0; i < 50; ++i) {
+    for (int j = 0; j < 20; ++j) second_queue.put(std::string(part_message));
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(eventually([&] { return second_queue.size() == 0; }))
+      << second_queue.size() << " texts pile up";
+
+  stop.request_stop();
   ASSERT_EQ(second.wait_for(10s), std::future_status::ready);
   EXPECT_NO_THROW(second.get());
-  EXPECT_TRUE(recorded_toasts().empty());
+
+  // One notification for the user, not one per dropped code.
+  const auto toasts = recorded_toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].title, port_in_use_title);
+  EXPECT_EQ(toasts[0].body, port_in_use_body);
+  EXPECT_EQ(second_status.now().connected_pages, 0u);
 
   expect_still_serving(first, page);
+  EXPECT_FALSE(first.status().port_in_use);
+}
+
+TEST_F(link_server_test, the_link_status_counts_the_pages_as_they_come_and_go) {
+  link_server server;
+  EXPECT_EQ(server.status().connected_pages, 0u);
+  std::optional<ws_test_client> first = open_page(server);
+  ASSERT_TRUE(eventually([&] { return server.status().connected_pages == 1; }));
+  {
+    ws_test_client second = open_page(server);
+    ASSERT_TRUE(eventually([&] { return server.status().connected_pages == 2; }));
+  }
+  EXPECT_TRUE(eventually([&] { return server.status().connected_pages == 1; }));
+  first.reset();
+  EXPECT_TRUE(eventually([&] { return server.status().connected_pages == 0; }));
+  EXPECT_FALSE(server.status().port_in_use);
 }
 
 TEST_F(link_server_test, a_page_that_stops_answering_is_closed_after_the_idle_timeout) {

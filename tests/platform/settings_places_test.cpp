@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/log_places.hpp"
+#include "platform/log_places_linux.hpp"
 #include "platform/settings_places.hpp"
 #include "platform/settings_places_linux.hpp"
 
@@ -37,6 +39,23 @@ TEST(settings_places, follow_the_xdg_rule_then_the_program_directory) {
 TEST(settings_places, an_unknown_program_folder_offers_no_place_beside_it) {
   for (const auto& place : settings_file_places({}))
     EXPECT_NE(place, fs::path("tallisk.conf"));
+}
+
+TEST(log_places, follow_the_xdg_state_rule) {
+  struct example {
+    const char* xdg_state_home;
+    const char* home;
+    std::optional<fs::path> file;
+  };
+  for (const auto& [xdg, home, file] : std::vector<example>{
+           {"/s", "/h", "/s/tallisk/tallisk.log"},
+           {nullptr, "/h", "/h/.local/state/tallisk/tallisk.log"},
+           {"", "/h", "/h/.local/state/tallisk/tallisk.log"},
+           {"relative", "/h", "/h/.local/state/tallisk/tallisk.log"},
+           {nullptr, nullptr, std::nullopt},
+           {"relative", "relative", std::nullopt},
+       })
+    EXPECT_EQ(xdg_log_file(xdg, home), file) << (xdg ? xdg : "(unset)");
 }
 
 }  // namespace

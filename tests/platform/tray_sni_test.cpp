@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <thread>
 
 #include "support/ico_fixture.hpp"
@@ -36,6 +37,7 @@ constexpr const char* no_watcher_line =
 
 using pixmap = test::tray_host::pixmap;
 using properties = test::tray_host::properties;
+using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
 
 std::vector<std::string> lines_of(const std::filesystem::path& file) {
   std::vector<std::string> lines;
@@ -76,13 +78,33 @@ class TrayIcon : public ::testing::Test {
   }
 
   // On the private bus unless `options` says where the session bus is.
-  void start_tray(const std::string& icon_argument, test::child_options options = {}) {
+  void start_tray(const std::string& icon_argument, test::child_options options = {},
+                  const std::vector<std::string>& flags = {}) {
     if (options.environment.empty() && options.unset.empty())
       options.environment.push_back(bus_->environment_entry());
     options.stdout_file = dir_.path() / "stdout";
     options.stderr_file = dir_.path() / "stderr";
-    tray_ = std::make_unique<test::child_process>(
-        std::vector<std::string>{TRAY_SNI_DRIVER, icon_argument}, std::move(options));
+    std::vector<std::string> argv{TRAY_SNI_DRIVER, icon_argument};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    tray_ = std::make_unique<test::child_process>(std::move(argv), std::move(options));
+  }
+
+  // The entries below the root as the host gets them: id and every property.
+  std::vector<std::pair<std::int32_t, properties>> menu_items(std::uint32_t* revision = nullptr) {
+    std::uint32_t got_revision = 0;
+    layout_node root;
+    menu()
+        ->callMethod("GetLayout")
+        .onInterface(menu_interface)
+        .withArguments(0, -1, std::vector<std::string>{})
+        .storeResultsTo(got_revision, root);
+    if (revision) *revision = got_revision;
+    std::vector<std::pair<std::int32_t, properties>> items;
+    for (const auto& child : std::get<2>(root)) {
+      auto item = child.get<layout_node>();
+      items.emplace_back(std::get<0>(item), std::get<1>(item));
+    }
+    return items;
   }
 
   std::string item_service() const {
@@ -166,6 +188,75 @@ TEST_F(TrayIcon, MenuRunsItsEntryAndQuitEndsTheProcessWithStatusZero) {
   click(3);
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
   EXPECT_THAT(tray_output(), ElementsAre("clicked", "quit"));
+}
+
+TEST_F(TrayIcon, LabelsAndChecksAreReadAnewAndARefreshFromAnotherThreadReachesTheHost) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-", {}, {"--live"});
+  ASSERT_TRUE(watcher.wait_for_registration());
+
+  // The host listens for the menu's signals on a connection of its own.
+  struct seen_signals {
+    std::mutex mutex;
+    std::vector<std::uint32_t> layout_revisions;
+    std::vector<std::string> updated_labels;
+  } seen;
+  auto listener = sdbus::createSessionBusConnectionWithAddress(bus_->address());
+  auto listened = sdbus::createProxy(*listener, item_service(), "/MenuBar");
+  listened->uponSignal("LayoutUpdated")
+      .onInterface(menu_interface)
+      .call([&](std::uint32_t revision, std::int32_t parent) {
+        std::lock_guard lock(seen.mutex);
+        if (parent == 0) seen.layout_revisions.push_back(revision);
+      });
+  listened->uponSignal("ItemsPropertiesUpdated")
+      .onInterface(menu_interface)
+      .call([&](const std::vector<sdbus::Struct<std::int32_t, properties>>& updated,
+                const std::vector<sdbus::Struct<std::int32_t, std::vector<std::string>>>&) {
+        std::lock_guard lock(seen.mutex);
+        for (const auto& item : updated)
+          if (std::get<0>(item) == 1 && std::get<1>(item).count("label"))
+            seen.updated_labels.push_back(std::get<1>(item).at("label").get<std::string>());
+      });
+  listened->finishRegistration();
+  listener->enterEventLoopAsync();
+
+  std::uint32_t first_revision = 0;
+  auto items = menu_items(&first_revision);
+  ASSERT_EQ(items.size(), 4u);  // the line, the check, a separator, quit
+  EXPECT_EQ(items[0].second.at("label").get<std::string>(), "changes 0");
+  EXPECT_FALSE(items[0].second.at("enabled").get<bool>());
+  EXPECT_EQ(items[1].second.at("label").get<std::string>(), "Toggle");
+  EXPECT_EQ(items[1].second.at("toggle-type").get<std::string>(), "checkmark");
+  EXPECT_EQ(items[1].second.at("toggle-state").get<std::int32_t>(), 0);
+  EXPECT_EQ(items[0].second.count("toggle-type"), 0u) << "a plain line is no check item";
+
+  // A disabled line runs nothing, even when a host sends it a click.
+  click(1);
+  click(2);
+  ASSERT_TRUE(eventually([&] {
+    return menu_items()[1].second.at("toggle-state").get<std::int32_t>() == 1;
+  }));
+  EXPECT_TRUE(tray_output().empty()) << "the disabled line ran its command";
+
+  for (int change = 1; change <= 2; ++change) {
+    SCOPED_TRACE("change " + std::to_string(change));
+    tray_->signal(SIGUSR1);
+    const std::string expected = "changes " + std::to_string(change);
+    ASSERT_TRUE(eventually([&] {
+      std::lock_guard lock(seen.mutex);
+      return seen.layout_revisions.size() == static_cast<std::size_t>(change) &&
+             !seen.updated_labels.empty() && seen.updated_labels.back() == expected;
+    }));
+    std::uint32_t revision = 0;
+    EXPECT_EQ(menu_items(&revision)[0].second.at("label").get<std::string>(), expected);
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.layout_revisions.back(), revision) << "the signal names the layout now served";
+    EXPECT_GT(revision, first_revision);
+  }
+  listener->leaveEventLoop();
+  click(4);
+  EXPECT_EQ(tray_->wait_for_exit(patience), 0);
 }
 
 TEST_F(TrayIcon, CallsAboutItemsThatDoNotExistAreRefusedAndTheTrayGoesOn) {

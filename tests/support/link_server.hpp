@@ -5,6 +5,7 @@
 
 #include "link/allowed_origins.hpp"
 #include "link/connection_set.hpp"
+#include "link/link_status.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
 
@@ -25,10 +26,13 @@ class link_server {
   unsigned short port() const { return port_; }
   // What the clipboard thread would do: put an outbound message text on the queue.
   void queue(std::string text) { message_queue_.put(std::move(text)); }
+  // What the server told its link status (the tray's status line).
+  link_status::state status() const { return status_.now(); }
 
  private:
   message_queue message_queue_;
   connection_set connected_clients_;
+  link_status status_;
   allowed_origins_setting setting_;
   ws_limits limits_;
   unsigned short port_;

@@ -95,6 +95,35 @@ void screenshot(const virtual_display& display, const std::string& name) {
   import.wait_for_exit(20s);
 }
 
+TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_without_starting) {
+  for (const char* tool : {"wine", "wineserver", "Xvfb"}) ASSERT_TRUE(find_program(tool)) << tool;
+  const virtual_display display;
+  const wine_prefix wine(display.name());
+  const temp_dir home;
+  fs::copy_file(TALLISK_WINDOWS_EXE, home.path() / "tallisk.exe");
+  struct run {
+    const char* argument;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  for (const auto& [argument, status, out, err] : std::vector<run>{
+           {"--version", 0, "Tallisk " TALLISK_VERSION "\n", ""},
+           {"--bogus", 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
+       }) {
+    child_options options;
+    options.working_directory = home.path();
+    options.stdout_file = home.path() / "stdout.txt";
+    options.stderr_file = home.path() / "stderr.txt";
+    auto program = wine.start({"wine", (home.path() / "tallisk.exe").string(), argument}, options);
+    EXPECT_EQ(program->wait_for_exit(60s), status) << argument;
+    EXPECT_EQ(read_file(home.path() / "stdout.txt"), out) << argument;
+    // Wine may add lines of its own on standard error; ours must be there.
+    EXPECT_NE(read_file(home.path() / "stderr.txt").find(err), std::string::npos) << argument;
+    EXPECT_FALSE(fs::exists(home.path() / "app_icon.ico")) << "nothing was started";
+  }
+}
+
 TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from_the_tray) {
   for (const char* tool : {"wine", "wineserver", "xclip", "xdotool", "Xvfb"})
     ASSERT_TRUE(find_program(tool)) << tool << " is needed";

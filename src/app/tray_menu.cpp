@@ -1,0 +1,62 @@
+#include "app/tray_menu.hpp"
+
+#include <exception>
+#include <string>
+
+#include "log/log.hpp"
+#include "platform/autostart.hpp"
+#include "platform/open_file.hpp"
+
+namespace tallisk {
+namespace {
+
+// The check shows what the desktop holds now; a state that cannot be read shows as off.
+bool starts_at_sign_in_now() {
+  try {
+    return starts_at_sign_in();
+  } catch (const std::exception& error) {
+    log_line(std::string("cannot tell whether Tallisk starts at sign-in: ") + error.what());
+    return false;
+  }
+}
+
+void toggle_start_at_sign_in() {
+  const bool on = !starts_at_sign_in_now();
+  try {
+    set_start_at_sign_in(on);
+  } catch (const std::exception& error) {
+    log_line(std::string("cannot turn ") + (on ? "on" : "off") +
+             " starting at sign-in: " + error.what());
+  }
+}
+
+void open_log_file(const std::filesystem::path& log_file) {
+  if (log_file.empty()) {
+    log_line("there is no log file to open: this desktop names no place for it");
+    return;
+  }
+  try {
+    open_in_default_viewer(log_file);
+  } catch (const std::exception& error) {
+    log_line(std::string("cannot open the log file: ") + error.what());
+  }
+}
+
+}  // namespace
+
+std::vector<menu_entry> tray_menu_entries(link_status& status, std::filesystem::path log_file) {
+  status.on_change(refresh_tray_menu);
+  return {
+      {.label = "",
+       .on_click = {},
+       .current_label = [&status] { return status_line(status.now()); },
+       .enabled = false},
+      {.label = "Start at sign-in",
+       .on_click = toggle_start_at_sign_in,
+       .checked = starts_at_sign_in_now},
+      {.label = "Open log file",
+       .on_click = [log_file = std::move(log_file)] { open_log_file(log_file); }},
+  };
+}
+
+}  // namespace tallisk

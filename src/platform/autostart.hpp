@@ -1,0 +1,15 @@
+#pragma once
+
+namespace tallisk {
+
+// Whether the desktop starts this program when the user signs in, and turning that on or
+// off. On Linux an XDG autostart desktop entry, $XDG_CONFIG_HOME/autostart/tallisk.desktop
+// (by default ~/.config/autostart/); on Windows the value "Tallisk" under
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Run. Both name the running program file by
+// its absolute path. Each call looks at the real state: nothing is remembered in between.
+bool starts_at_sign_in();
+
+// Throws std::runtime_error (std::system_error for the file system) saying what failed.
+void set_start_at_sign_in(bool on);
+
+}  // namespace tallisk

@@ -1,0 +1,182 @@
+// The tray's menu of the built program as a tray host sees it: the link's status line, kept
+// up to date while a page connects and leaves, and "Start at sign-in" writing the desktop's
+// autostart entry.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "e2e/program_fixture.hpp"
+#include "support/fake_watcher.hpp"
+#include "support/link_server.hpp"
+#include "support/virtual_display.hpp"
+#include "support/ws_test_client.hpp"
+
+namespace tallisk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr unsigned short link_port = 8765;
+constexpr const char* menu_interface = "com.canonical.dbusmenu";
+const std::string page_origin = "http://127.0.0.1:8000";
+
+using properties = std::map<std::string, sdbus::Variant>;
+using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
+
+struct shown_entry {
+  std::int32_t id;
+  std::string label;
+  bool enabled;
+  std::optional<std::int32_t> check;
+};
+
+class TrayMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
+    running = program.start({display.environment_entry(), bus.environment_entry()});
+    auto registration = watcher.wait_for_registration();
+    ASSERT_TRUE(registration) << program.read_stderr();
+    ASSERT_TRUE(eventually([] {
+      return accepts_connections(boost::asio::ip::address_v4::loopback(), link_port);
+    })) << program.read_stderr();
+    service = registration->service;
+    menu = sdbus::createProxy(*host, service, "/MenuBar");
+  }
+
+  // What a host draws when the menu opens.
+  std::vector<shown_entry> shown() {
+    std::uint32_t revision = 0;
+    layout_node root;
+    menu->callMethod("GetLayout")
+        .onInterface(menu_interface)
+        .withArguments(0, -1, std::vector<std::string>{})
+        .storeResultsTo(revision, root);
+    std::vector<shown_entry> entries;
+    for (const auto& child : std::get<2>(root)) {
+      auto node = child.get<layout_node>();
+      const auto& props = std::get<1>(node);
+      if (!props.count("label")) continue;  // the separator
+      std::optional<std::int32_t> check;
+      if (props.count("toggle-state")) check = props.at("toggle-state").get<std::int32_t>();
+      entries.push_back({std::get<0>(node), props.at("label").get<std::string>(),
+                         props.at("enabled").get<bool>(), check});
+    }
+    return entries;
+  }
+
+  std::string status_line() { return shown().at(0).label; }
+
+  void click(const std::string& label) {
+    for (const auto& entry : shown())
+      if (entry.label == label) {
+        menu->callMethod("Event")
+            .onInterface(menu_interface)
+            .withArguments(entry.id, std::string("clicked"), sdbus::Variant(std::string()), 0u);
+        return;
+      }
+    FAIL() << "no entry " << label;
+  }
+
+  std::optional<std::int32_t> sign_in_check() { return shown().at(1).check; }
+
+  virtual_display display;
+  private_bus bus;
+  fake_watcher watcher{bus.address()};
+  installed_program program;
+  std::unique_ptr<child_process> running;
+  std::unique_ptr<sdbus::IConnection> host = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  std::string service;
+  std::unique_ptr<sdbus::IProxy> menu;
+};
+
+TEST_F(TrayMenu, TheStatusLineFollowsThePagesAndTellsTheHostWhenItChanges) {
+  auto entries = shown();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].label, "No page connected");
+  EXPECT_FALSE(entries[0].enabled) << "the status line only tells";
+  EXPECT_EQ(entries[1].label, "Start at sign-in");
+  EXPECT_EQ(entries[2].label, "Open log file");
+  EXPECT_EQ(entries[3].label, "Quit Tallisk");
+
+  // A host showing the menu hears of each change without asking.
+  std::mutex mutex;
+  std::vector<std::string> told;
+  auto listener = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  auto listened = sdbus::createProxy(*listener, service, "/MenuBar");
+  listened->uponSignal("ItemsPropertiesUpdated")
+      .onInterface(menu_interface)
+      .call([&](const std::vector<sdbus::Struct<std::int32_t, properties>>& updated,
+                const std::vector<sdbus::Struct<std::int32_t, std::vector<std::string>>>&) {
+        std::lock_guard lock(mutex);
+        for (const auto& item : updated)
+          if (std::get<0>(item) == entries[0].id)
+            told.push_back(std::get<1>(item).at("label").get<std::string>());
+      });
+  listened->finishRegistration();
+  listener->enterEventLoopAsync();
+  auto last_told = [&] {
+    std::lock_guard lock(mutex);
+    return told.empty() ? std::string() : told.back();
+  };
+
+  {
+    auto first = std::make_unique<ws_test_client>();
+    ASSERT_EQ(first->connect(link_port, page_origin), 101u);
+    ASSERT_TRUE(eventually([&] { return last_told() == "1 page connected"; })) << last_told();
+    EXPECT_EQ(status_line(), "1 page connected");
+
+    ws_test_client second;
+    ASSERT_EQ(second.connect(link_port, page_origin), 101u);
+    ASSERT_TRUE(eventually([&] { return last_told() == "2 pages connected"; })) << last_told();
+    EXPECT_EQ(status_line(), "2 pages connected");
+
+    // A refused page is no connected page.
+    ws_test_client refused;
+    EXPECT_EQ(refused.connect(link_port, std::string("https://elsewhere.example")), 403u);
+    EXPECT_EQ(status_line(), "2 pages connected");
+
+    first->close();
+    ASSERT_TRUE(eventually([&] { return last_told() == "1 page connected"; })) << last_told();
+  }
+  ASSERT_TRUE(eventually([&] { return last_told() == "No page connected"; })) << last_told();
+  EXPECT_EQ(status_line(), "No page connected");
+  listener->leaveEventLoop();
+}
+
+TEST_F(TrayMenu, StartAtSignInWritesAndRemovesTheAutostartEntry) {
+  // The fixture gives the program XDG_CONFIG_HOME=<its folder>/config.
+  const fs::path entry = program.folder() / "config" / "autostart" / "tallisk.desktop";
+  ASSERT_FALSE(fs::exists(entry));
+  EXPECT_EQ(sign_in_check(), 0);
+
+  click("Start at sign-in");
+  ASSERT_TRUE(eventually([&] { return fs::exists(entry); })) << program.read_stderr();
+  const std::string text = read_file(entry);
+  EXPECT_THAT(text, ::testing::StartsWith("[Desktop Entry]\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\nType=Application\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\nExec=\"" + program.executable().string() + "\"\n"));
+  EXPECT_EQ(sign_in_check(), 1);
+
+  // The check shows the desktop's state, not what the menu last did.
+  fs::remove(entry);
+  EXPECT_EQ(sign_in_check(), 0);
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=tallisk\n";
+  EXPECT_EQ(sign_in_check(), 1);
+  std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+  EXPECT_EQ(sign_in_check(), 0) << "Hidden=true turns an entry off";
+
+  click("Start at sign-in");
+  ASSERT_TRUE(eventually([&] { return sign_in_check() == 1; }));
+  click("Start at sign-in");
+  ASSERT_TRUE(eventually([&] { return !fs::exists(entry); }));
+  EXPECT_EQ(sign_in_check(), 0);
+  EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
+}
+
+}  // namespace
+}  // namespace tallisk::test

@@ -1,0 +1,109 @@
+// Starting at sign-in on Linux: the XDG autostart entry, where it goes and what it holds,
+// turned on and off for real in a temporary XDG_CONFIG_HOME.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <optional>
+
+#include "platform/autostart.hpp"
+#include "platform/autostart_linux.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tallisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(autostart_entry, follows_the_xdg_rule) {
+  struct example {
+    const char* xdg_config_home;
+    const char* home;
+    std::optional<fs::path> entry;
+  };
+  for (const auto& [xdg, home, entry] : std::vector<example>{
+           {"/x", "/h", "/x/autostart/tallisk.desktop"},
+           {nullptr, "/h", "/h/.config/autostart/tallisk.desktop"},
+           {"", "/h", "/h/.config/autostart/tallisk.desktop"},
+           {"relative", "/h", "/h/.config/autostart/tallisk.desktop"},
+           {nullptr, nullptr, std::nullopt},
+           {nullptr, "relative", std::nullopt},
+       })
+    EXPECT_EQ(xdg_autostart_entry(xdg, home), entry) << (xdg ? xdg : "(unset)");
+}
+
+TEST(autostart_entry, quotes_and_escapes_the_program_path) {
+  const struct {
+    const char* program;
+    const char* exec_line;
+  } cases[] = {
+      {"/opt/tallisk/tallisk", R"(Exec="/opt/tallisk/tallisk")"},
+      {"/home/a b/tallisk", R"(Exec="/home/a b/tallisk")"},
+      {"/x/100%/tallisk", R"(Exec="/x/100%%/tallisk")"},
+      {"/x/\"q\"/tallisk", R"(Exec="/x/\\"q\\"/tallisk")"},
+      {"/x/$HOME/`t`", R"(Exec="/x/\\$HOME/\\`t\\`")"},
+      {"/x/back\\slash", R"(Exec="/x/back\\\\slash")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string text = autostart_entry_text(c.program);
+    EXPECT_THAT(text, ::testing::StartsWith("[Desktop Entry]\n"));
+    EXPECT_THAT(text, ::testing::HasSubstr("\nType=Application\n"));
+    EXPECT_THAT(text, ::testing::HasSubstr("\n" + std::string(c.exec_line) + "\n"));
+  }
+}
+
+class StartAtSignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
+    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_)
+      ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+  test::temp_dir dir_;
+  fs::path entry_ = dir_.path() / "autostart" / "tallisk.desktop";
+  std::optional<std::string> saved_;
+};
+
+TEST_F(StartAtSignIn, TurnsTheUsersEntryOnAndOffAndReadsTheRealState) {
+  EXPECT_FALSE(starts_at_sign_in());
+  set_start_at_sign_in(false);  // already off: nothing to do, no error
+  EXPECT_FALSE(fs::exists(entry_));
+
+  set_start_at_sign_in(true);
+  ASSERT_TRUE(fs::exists(entry_));
+  EXPECT_TRUE(starts_at_sign_in());
+  EXPECT_EQ(test::read_file(entry_), autostart_entry_text(fs::read_symlink("/proc/self/exe")));
+  EXPECT_FALSE(fs::exists(entry_.string() + ".new")) << "the partial file stays behind";
+
+  std::ofstream(entry_, std::ios::app) << "Hidden=true\n";
+  EXPECT_FALSE(starts_at_sign_in());
+  set_start_at_sign_in(true);
+  EXPECT_TRUE(starts_at_sign_in()) << "turning on replaces a hidden entry";
+
+  set_start_at_sign_in(false);
+  EXPECT_FALSE(fs::exists(entry_));
+  EXPECT_FALSE(starts_at_sign_in());
+}
+
+TEST_F(StartAtSignIn, AFolderThatCannotBeWrittenIsAnErrorThatSaysWhere) {
+  // A file where the autostart folder should be.
+  std::ofstream(dir_.path() / "autostart") << "not a folder";
+  try {
+    set_start_at_sign_in(true);
+    FAIL() << "no error";
+  } catch (const std::exception& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("autostart"));
+  }
+  EXPECT_FALSE(starts_at_sign_in());
+}
+
+}  // namespace
+}  // namespace tallisk

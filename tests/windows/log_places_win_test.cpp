@@ -1,0 +1,29 @@
+// Where the log file goes on Windows: %LOCALAPPDATA%\Tallisk\tallisk.log.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "platform/log_places.hpp"
+
+namespace tallisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(log_places, the_log_file_is_under_local_app_data) {
+  struct example {
+    const wchar_t* local_app_data;  // null: unset
+    fs::path file;
+  };
+  for (const auto& [value, file] : {
+           example{L"C:\\Users\\a\\AppData\\Local", L"C:\\Users\\a\\AppData\\Local\\Tallisk\\tallisk.log"},
+           example{L"D:\\Профиль", L"D:\\Профиль\\Tallisk\\tallisk.log"},
+           example{L"relative", {}},
+           example{nullptr, {}},
+       }) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", value));
+    EXPECT_EQ(log_file_path(), file) << (value ? fs::path(value).string() : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tallisk
