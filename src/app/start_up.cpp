@@ -80,12 +80,12 @@ void write_and_log_icon_file(const std::filesystem::path& icon_path) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(icon_path, ec);
   write_icon_file(icon_path);
+  // A file that could not be written is not the user's concern: the tray shows its own
+  // icon, and nothing is said.
   if (existed)
     log_line("icon file kept: " + icon_path.string());
   else if (std::filesystem::exists(icon_path, ec))
     log_line("icon file written: " + icon_path.string());
-  else
-    log_line("icon file not written (the folder may be read-only): " + icon_path.string());
 }
 
 }  // namespace

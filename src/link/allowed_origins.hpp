@@ -14,13 +14,14 @@ inline constexpr std::string_view default_allowed_origin = "https://vemora.com";
 // The `allowed_origins` setting as the program will use it, and why the settings file was
 // not used, if it was not. Whenever `problems` is not empty, `allowed_origins` is the
 // default: a broken file never widens (nor empties) the list.
+// Every member has an initializer, so a setting may be written naming only some of them.
 struct allowed_origins_setting {
   std::vector<std::string> allowed_origins{std::string(default_allowed_origin)};
   // One line per problem, each naming the file and line, e.g.
   // "/home/a/.config/tallisk/tallisk.conf:3: 'https://a.com/' has a path or a trailing slash".
-  std::vector<std::string> problems;
+  std::vector<std::string> problems{};
   // The settings file that was read (used or not), or empty when none was found.
-  std::filesystem::path file;
+  std::filesystem::path file{};
 };
 
 // The setting from the first of `places` where a settings file exists, or the default,

@@ -137,6 +137,7 @@ TEST_F(Presence, TheLogFileTellsTheRunWithoutWhatWasCopied) {
   ASSERT_TRUE(page->receive()) << program.read_log();
   ASSERT_TRUE(log_shows("a copied part code went to 1 page"));
 
+  page->close();
   page.reset();
   ASSERT_TRUE(log_shows("a page from '" + page_origin + "' left (0 pages connected)"));
 

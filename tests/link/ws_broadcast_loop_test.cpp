@@ -101,7 +101,7 @@ TEST_F(broadcast_loop_test, a_page_that_never_reads_is_cut_off_after_the_send_ti
 #else
   limits.send_timeout = 2s;
 #endif
-  link_server server({{page_origin}, {}}, limits);
+  link_server server({.allowed_origins = {page_origin}}, limits);
   auto pages = open_pages(server, 1);
   raw_client stalled(server.port());
   ASSERT_TRUE(stalled.upgrade(page_origin).starts_with("HTTP/1.1 101"));

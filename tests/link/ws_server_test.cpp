@@ -125,7 +125,7 @@ TEST_F(link_server_test, refuses_what_is_not_a_websocket_request_without_disturb
 
 TEST_F(link_server_test, a_bad_or_oversized_frame_closes_only_its_own_connection) {
   ws_limits limits;
-  link_server server({{page_origin}, {}}, limits);
+  link_server server({.allowed_origins = {page_origin}}, limits);
   ws_test_client page = open_page(server);
 
   struct bad_frame {
@@ -261,7 +261,7 @@ TEST_F(link_server_test, the_link_status_counts_the_pages_as_they_come_and_go) {
 TEST_F(link_server_test, a_page_that_stops_answering_is_closed_after_the_idle_timeout) {
   ws_limits limits;
   limits.idle_timeout = 1s;
-  link_server server({{page_origin}, {}}, limits);
+  link_server server({.allowed_origins = {page_origin}}, limits);
 
   raw_client vanished(server.port());
   ASSERT_TRUE(vanished.upgrade(page_origin).starts_with("HTTP/1.1 101"));
