@@ -50,7 +50,8 @@ TEST(autostart_entry, quotes_and_escapes_the_program_path) {
     const std::string text = autostart_entry_text(c.program);
     EXPECT_THAT(text, ::testing::StartsWith("[Desktop Entry]\n"));
     EXPECT_THAT(text, ::testing::HasSubstr("\nType=Application\n"));
-    EXPECT_THAT(text, ::testing::HasSubstr("\n" + std::string(c.exec_line) + "\n"));
+    // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about "\n" + a string.
+    EXPECT_THAT(text, ::testing::HasSubstr(std::string("\n").append(c.exec_line).append("\n")));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -117,33 +118,33 @@ TEST_F(clipboard_x11_test, reads_latin1_from_an_owner_without_utf8) {
 }
 
 TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
+  using offers = std::map<std::string, std::string>;
   struct owner_case {
     const char* name;
-    clipboard_content content;
+    offers offered;
+    bool lists_targets;
     std::u32string expected;
   };
-  const std::vector<owner_case> cases = {
+  const owner_case cases[] = {
       {"secret from a password manager",
-       {.offers = {{"UTF8_STRING", "hunter2-pass"}, {"x-kde-passwordManagerHint", "secret"}}},
-       U""},
+       {{"UTF8_STRING", "hunter2-pass"}, {"x-kde-passwordManagerHint", "secret"}}, true, U""},
       {"password manager mark that is not secret",
-       {.offers = {{"UTF8_STRING", "AB-123"}, {"x-kde-passwordManagerHint", "public"}}},
-       U"AB-123"},
+       {{"UTF8_STRING", "AB-123"}, {"x-kde-passwordManagerHint", "public"}}, true, U"AB-123"},
       {"UTF-8 preferred to STRING",
-       {.offers = {{"UTF8_STRING", "\xC3\x84" "B"}, {"STRING", "\xC4" "X"}}},
-       U"ÄB"},
-      {"owner that lists no targets, UTF-8",
-       {.offers = {{"UTF8_STRING", "AB-123"}}, .lists_targets = false},
-       U"AB-123"},
-      {"owner that lists no targets, STRING only",
-       {.offers = {{"STRING", "caf\xE9"}}, .lists_targets = false},
-       U"café"},
-      {"only a rich-text target", {.offers = {{"text/html", "<b>AB-123</b>"}}}, U""},
+       {{"UTF8_STRING", "\xC3\x84" "B"}, {"STRING", "\xC4" "X"}}, true, U"ÄB"},
+      {"owner that lists no targets, UTF-8", {{"UTF8_STRING", "AB-123"}}, false, U"AB-123"},
+      {"owner that lists no targets, STRING only", {{"STRING", "caf\xE9"}}, false, U"café"},
+      {"only a rich-text target", {{"text/html", "<b>AB-123</b>"}}, true, U""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The content is filled in member by member: GCC 12 at -O3 warns wrongly
+    // (-Wmaybe-uninitialized) about a map inside a designated initializer.
+    clipboard_content content;
+    content.offers = c.offered;
+    content.lists_targets = c.lists_targets;
     {
-      x_selection_owner owner(display(), c.content);
+      x_selection_owner owner(display(), content);
       EXPECT_EQ(*read_clipboard_text(), c.expected);
     }
     ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
