@@ -199,7 +199,8 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
     eventually([&] { return !visible_windows(display).contains(balloon); }, 10s);
   }
 
-  // Right-click on the icon opens its menu; its one entry quits with status 0.
+  // Right-click on the icon opens its menu; its last entry, "Quit Tallisk", quits with
+  // status 0.
   const std::string tray = xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
   ASSERT_FALSE(tray.empty()) << "no tray icon is shown";
   const rectangle tray_area = geometry(display, tray.substr(0, tray.find('\n')));
@@ -211,7 +212,8 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
       << "no menu opened";
   screenshot(display, "windows-tray-menu.png");
   const rectangle menu_area = geometry(display, menu);
-  click(display, menu_area.center_x(), menu_area.center_y(), 1);
+  // A menu entry is about 18 pixels high; the last one ends a few pixels above the bottom.
+  click(display, menu_area.center_x(), menu_area.y + menu_area.height - 10, 1);
   EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0)) << program_output();
 }
 
