@@ -19,12 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using clock = std::chrono::steady_clock;
 
-// The same limits as the X11 reader's, for the same reasons.
-constexpr transfer_limits limits{
-    .answer_timeout = 500ms,
-    .transfer_timeout = 10s,
-    .max_bytes = std::size_t{16} << 20,
-};
+constexpr const clipboard_transfer_limits& limits = clipboard_limits;
 
 // The MIME types of text, best first. Plain text without a charset is UTF-8 in practice.
 constexpr const char* text_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};

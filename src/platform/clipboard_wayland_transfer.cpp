@@ -14,14 +14,6 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
-[[noreturn]] void throw_timeout(clock::time_point transfer_end, const transfer_limits& limits) {
-  if (clock::now() >= transfer_end)
-    throw std::runtime_error("the clipboard's content did not arrive within " +
-                             std::to_string(limits.transfer_timeout.count()) + " ms");
-  throw std::runtime_error("the clipboard's owner did not answer within " +
-                           std::to_string(limits.answer_timeout.count()) + " ms");
-}
-
 // Waits until the pipe has bytes or is closed; false once `until` has passed.
 bool wait_readable(int fd, clock::time_point until) {
   for (;;) {
@@ -60,7 +52,8 @@ pipe_content read_pipe(const unique_fd& read_end, const transfer_limits& limits)
       throw std::runtime_error(std::string("cannot read the clipboard's content: ") +
                                std::strerror(errno));
     const auto until = std::min(clock::now() + limits.answer_timeout, transfer_end);
-    if (!wait_readable(read_end.get(), until)) throw_timeout(transfer_end, limits);
+    if (!wait_readable(read_end.get(), until))
+      throw_transfer_timeout(clock::now() >= transfer_end, limits);
   }
 }
 

@@ -6,18 +6,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/clipboard_transfer_limits.hpp"
+
 #include "platform/unique_fd.hpp"
 
 namespace tallisk::wayland {
 
-struct transfer_limits {
-  // How long the owner may take over its first bytes, and over each further wait.
-  std::chrono::milliseconds answer_timeout;
-  // How long a whole transfer may take, however steadily the owner writes.
-  std::chrono::milliseconds transfer_timeout;
-  // Content beyond this many bytes is not kept.
-  std::size_t max_bytes;
-};
+using transfer_limits = clipboard_transfer_limits;
 
 enum class transfer_status { received, too_large };
 

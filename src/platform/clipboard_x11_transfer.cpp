@@ -69,14 +69,6 @@ bool wait_for_chunk(x_connection& connection, deadline until) {
   return false;
 }
 
-[[noreturn]] void throw_timeout(clock::time_point transfer_end, const transfer_limits& limits) {
-  if (clock::now() >= transfer_end)
-    throw std::runtime_error("the clipboard's content did not arrive within " +
-                             std::to_string(limits.transfer_timeout.count()) + " ms");
-  throw std::runtime_error("the clipboard's owner did not answer within " +
-                           std::to_string(limits.answer_timeout.count()) + " ms");
-}
-
 // The size the INCR owner announced: a lower bound of the content's size.
 std::size_t announced_size(const property_value& incr) {
   std::uint32_t size = 0;
@@ -98,7 +90,7 @@ selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
   xcb_convert_selection(connection.get(), connection.window(), atoms.clipboard, target,
                         atoms.transfer_property, XCB_CURRENT_TIME);
   auto answer = wait_for_answer(connection, target, answer_deadline());
-  if (!answer) throw_timeout(transfer_end, limits);
+  if (!answer) throw_transfer_timeout(clock::now() >= transfer_end, limits);
   if (*answer == XCB_NONE) return {};
 
   property_value first = take_property(connection, limits.max_bytes);
@@ -115,7 +107,8 @@ selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
   else
     content.bytes.reserve(announced);
   for (;;) {
-    if (!wait_for_chunk(connection, answer_deadline())) throw_timeout(transfer_end, limits);
+    if (!wait_for_chunk(connection, answer_deadline()))
+      throw_transfer_timeout(clock::now() >= transfer_end, limits);
     property_value chunk = take_property(connection, limits.max_bytes);
     if (chunk.complete && chunk.bytes.empty()) break;
     content.type = chunk.type;

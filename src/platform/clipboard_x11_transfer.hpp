@@ -10,18 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clipboard_transfer_limits.hpp"
+
 #include "platform/clipboard_x11_connection.hpp"
 
 namespace tallisk::x11 {
 
-struct transfer_limits {
-  // How long the owner may take over each answer: the first one and every INCR chunk.
-  std::chrono::milliseconds answer_timeout;
-  // How long a whole transfer may take, however steadily the owner sends.
-  std::chrono::milliseconds transfer_timeout;
-  // Content beyond this many bytes is not kept.
-  std::size_t max_bytes;
-};
+using transfer_limits = clipboard_transfer_limits;
 
 enum class transfer_status { received, refused, too_large };
 
