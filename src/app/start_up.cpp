@@ -49,7 +49,7 @@ void start_up() {
   // Shared objects, all made before either thread starts. They are never destroyed: the
   // process ends through quit_app, which runs no destructors.
   connection_set connected_clients;
-  std::u32string last_clipboard;
+  kept_clipboard_text last_clipboard;
   message_queue message_queue;
   const std::filesystem::path program_dir = program_folder();
   const std::filesystem::path ICON_PATH =
