@@ -83,6 +83,7 @@ std::vector<std::string> idle_row(const std::string& label, const idle_cost& cos
 
 std::vector<std::string> memory_row(const std::string& label, const memory_figures& memory) {
   return {label, fixed(static_cast<double>(memory.resident_kib) / 1024, 1),
+          fixed(static_cast<double>(memory.private_kib) / 1024, 1),
           fixed(static_cast<double>(memory.peak_resident_kib) / 1024, 1)};
 }
 
@@ -141,6 +142,9 @@ void measure_idle_memory_and_latency(bench_session& session) {
                                    read_memory_figures(pid)));
   const idle_cost large_idle = measure_idle(pid, session.options.idle);
   memory_rows.push_back(memory_row("idle, 10 MB text on the clipboard", read_memory_figures(pid)));
+  session.copier.copy("small text");
+  std::this_thread::sleep_for(3s);
+  memory_rows.push_back(memory_row("after a small text replaced it", read_memory_figures(pid)));
   program.stop();
 
   report.heading("Copy-to-page latency");
@@ -169,9 +173,10 @@ void measure_idle_memory_and_latency(bench_session& session) {
                thread_rows(empty_idle, large_idle));
 
   report.heading("Memory");
-  report.paragraph("VmRSS and VmHWM (the peak so far) from /proc/<pid>/status, in MiB, in the "
-                   "order measured.");
-  report.table({"", "resident MiB", "peak resident MiB"}, memory_rows);
+  report.paragraph("VmRSS and VmHWM (the peak so far) from /proc/<pid>/status, and private "
+                   "memory (Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup: "
+                   "the pages no other process shares), in MiB, in the order measured.");
+  report.table({"", "resident MiB", "private MiB", "peak resident MiB"}, memory_rows);
 }
 
 }  // namespace tallisk::bench

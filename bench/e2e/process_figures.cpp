@@ -72,7 +72,10 @@ process_counters read_process_counters(pid_t pid) {
 
 memory_figures read_memory_figures(pid_t pid) {
   const std::string status = read_all(proc(pid) / "status");
-  return {status_field(status, "VmRSS"), status_field(status, "VmHWM")};
+  // smaps_rollup has the same "Name: value kB" lines; its first line is a header.
+  const std::string rollup = "\n" + read_all(proc(pid) / "smaps_rollup");
+  return {status_field(status, "VmRSS"), status_field(status, "VmHWM"),
+          status_field(rollup, "Private_Clean") + status_field(rollup, "Private_Dirty")};
 }
 
 }  // namespace tallisk::bench

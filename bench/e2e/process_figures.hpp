@@ -35,6 +35,9 @@ process_counters read_process_counters(pid_t pid);
 struct memory_figures {
   std::size_t resident_kib = 0;       // VmRSS
   std::size_t peak_resident_kib = 0;  // VmHWM
+  // Private_Clean + Private_Dirty of /proc/<pid>/smaps_rollup: the pages of this process
+  // alone, without the shared libraries' pages that other programs use too.
+  std::size_t private_kib = 0;
 };
 
 memory_figures read_memory_figures(pid_t pid);

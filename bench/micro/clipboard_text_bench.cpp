@@ -1,5 +1,5 @@
-// What the clipboard thread does with every text it reads: decode the owner's UTF-8, trim,
-// test for a part code. Short codes are the common case; a 10 MB text is the worst one the
+// What the clipboard thread does with every text it reads: check the owner's UTF-8 is
+// well-formed (repairing it only when not), trim, test for a part code, all on the UTF-8. Short codes are the common case; a 10 MB text is the worst one the
 // watcher has to take in a single poll.
 
 #include <benchmark/benchmark.h>
@@ -43,33 +43,38 @@ void short_code_poll(benchmark::State& state) {
   const std::string& copied = short_codes[state.range(0)];
   state.SetLabel(short_code_names[state.range(0)]);
   for (auto _ : state) {
-    std::u32string text = tallisk::code_points_from_utf8(copied);
-    std::u32string_view trimmed = tallisk::trim_clipboard_text(text);
+    const std::string text = tallisk::well_formed_utf8(copied);
+    const std::string_view trimmed = tallisk::trim_clipboard_text(text);
     benchmark::DoNotOptimize(tallisk::is_part_code(trimmed));
   }
 }
 BENCHMARK(short_code_poll)->DenseRange(0, 2);
 
 void is_part_code_short(benchmark::State& state) {
-  const std::u32string text =
-      std::u32string(tallisk::trim_clipboard_text(tallisk::code_points_from_utf8(short_codes[0])));
+  const std::string text(tallisk::trim_clipboard_text(short_codes[0]));
   for (auto _ : state) benchmark::DoNotOptimize(tallisk::is_part_code(text));
 }
 BENCHMARK(is_part_code_short);
 
+// The one pass a large text read gets: its bytes are kept when they are well-formed.
 template <std::string (*make_text)(std::size_t)>
-void decode_10mb(benchmark::State& state) {
+void well_formed_10mb(benchmark::State& state) {
   const std::string utf8 = make_text(ten_mb);
-  for (auto _ : state) benchmark::DoNotOptimize(tallisk::code_points_from_utf8(utf8));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string received = utf8;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(tallisk::well_formed_utf8(std::move(received)));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * utf8.size()));
 }
-BENCHMARK(decode_10mb<prose>)->Name("decode_10mb/prose")->Unit(benchmark::kMillisecond);
+BENCHMARK(well_formed_10mb<prose>)->Name("well_formed_10mb/prose")->Unit(benchmark::kMillisecond);
 
 template <std::string (*make_text)(std::size_t)>
 void trim_and_test_10mb(benchmark::State& state) {
-  const std::u32string text = tallisk::code_points_from_utf8(make_text(ten_mb));
+  const std::string text = make_text(ten_mb);
   for (auto _ : state) {
-    std::u32string_view trimmed = tallisk::trim_clipboard_text(text);
+    const std::string_view trimmed = tallisk::trim_clipboard_text(text);
     benchmark::DoNotOptimize(tallisk::is_part_code(trimmed));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -82,8 +87,8 @@ BENCHMARK(trim_and_test_10mb<code_like>)
 // The watcher keeps the trimmed text as `last_clipboard` and compares every later read
 // with it: with a 10 MB text that stays on the clipboard, this is the cost of each poll.
 void compare_with_last_10mb(benchmark::State& state) {
-  const std::u32string last = tallisk::code_points_from_utf8(prose(ten_mb));
-  const std::u32string current = last;
+  const std::string last = prose(ten_mb);
+  const std::string current = last;
   for (auto _ : state) benchmark::DoNotOptimize(current == last);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * last.size()));
 }

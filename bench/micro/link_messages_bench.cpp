@@ -12,10 +12,11 @@
 namespace {
 
 void build_check_and_insert(benchmark::State& state) {
-  const std::u32string parts[] = {U"AB-123", U"\u00c4\u00d6\u00dc-\u0661\u0662\u0663",
-                                  U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"};
+  const std::string parts[] = {
+      "AB-123", "\xC3\x84\xC3\x96\xC3\x9C-\xD9\xA1\xD9\xA2\xD9\xA3",
+      "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84"};
   const char* const names[] = {"ascii", "umlauts_arabic_digits", "math_bold"};
-  const std::u32string& part = parts[state.range(0)];
+  const std::string& part = parts[state.range(0)];
   state.SetLabel(names[state.range(0)]);
   for (auto _ : state) benchmark::DoNotOptimize(tallisk::build_check_and_insert(part));
 }

@@ -97,7 +97,7 @@ void start_up(const std::optional<std::filesystem::path>& settings_file) {
   // Shared objects, all made before either thread starts. They are never destroyed: the
   // process ends through quit_app, which runs no destructors.
   connection_set connected_clients;
-  std::u32string last_clipboard;
+  kept_clipboard_text last_clipboard;
   message_queue message_queue;
   // What the link is doing, for the tray's status line; the server thread reports to it.
   link_status link_status;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "clipboard/part_code.hpp"
 #include "link/link_messages.hpp"
@@ -15,28 +16,29 @@ constexpr auto clipboard_poll_interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void clipboard_first_read(std::u32string& last_clipboard, shared_clipboard_text& last_read) {
+kept_clipboard_text::kept_clipboard_text(shared_clipboard_text text)
+    : text_(std::move(text)), trimmed_(trim_clipboard_text(*text_)) {}
+
+void clipboard_first_read(kept_clipboard_text& last_clipboard) {
   try {
-    shared_clipboard_text text = read_clipboard_text();
-    last_clipboard = trim_clipboard_text(*text);
-    last_read = std::move(text);
+    last_clipboard = kept_clipboard_text(read_clipboard_text());
   } catch (const std::exception&) {
-    last_clipboard.clear();
+    last_clipboard = kept_clipboard_text();
   }
 }
 
-void clipboard_poll(std::u32string& last_clipboard, shared_clipboard_text& last_read,
-                    message_queue& message_queue) {
+void clipboard_poll(kept_clipboard_text& last_clipboard, message_queue& message_queue) {
   try {
     shared_clipboard_text text = read_clipboard_text();
     // The very text compared and recorded last time: nothing can have changed.
-    if (text == last_read) return;
-    std::u32string_view current_clipboard = trim_clipboard_text(*text);
-    const bool changed = current_clipboard != last_clipboard;
-    if (changed) last_clipboard = current_clipboard;
-    last_read = text;
-    if (changed && is_part_code(current_clipboard)) {
-      message_queue.put(build_check_and_insert(current_clipboard));
+    if (text == last_clipboard.as_read()) return;
+    kept_clipboard_text current_clipboard(std::move(text));
+    // Well-formed UTF-8 is equal exactly when its code points are.
+    const bool changed = current_clipboard.trimmed() != last_clipboard.trimmed();
+    // Kept even when unchanged once trimmed, so that the old text is let go.
+    last_clipboard = std::move(current_clipboard);
+    if (changed && is_part_code(last_clipboard.trimmed())) {
+      message_queue.put(build_check_and_insert(last_clipboard.trimmed()));
     }
   } catch (const std::exception&) {
     // A failed read (the clipboard held by another program, an owner that does not answer)
@@ -44,12 +46,11 @@ void clipboard_poll(std::u32string& last_clipboard, shared_clipboard_text& last_
   }
 }
 
-void clipboard_monitor(std::u32string& last_clipboard, message_queue& message_queue) {
-  shared_clipboard_text last_read;
-  clipboard_first_read(last_clipboard, last_read);
+void clipboard_monitor(kept_clipboard_text& last_clipboard, message_queue& message_queue) {
+  clipboard_first_read(last_clipboard);
   for (;;) {
     std::this_thread::sleep_for(clipboard_poll_interval);
-    clipboard_poll(last_clipboard, last_read, message_queue);
+    clipboard_poll(last_clipboard, message_queue);
   }
 }
 

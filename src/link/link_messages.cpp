@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "text/utf8.hpp"
+
 namespace tallisk {
 namespace {
 
@@ -21,9 +23,10 @@ void append_u_escape(std::string& out, unsigned unit) {
 }
 
 // A JSON string body that is pure ASCII: everything else as lowercase \u escapes.
-void append_ascii_json_string(std::string& out, std::u32string_view text) {
-  for (char32_t c : text) {
-    if (c > 0x10FFFF) c = 0xFFFD;
+void append_ascii_json_string(std::string& out, std::string_view utf8) {
+  while (!utf8.empty()) {
+    const auto [c, length] = decode_utf8_front(utf8);
+    utf8.remove_prefix(length);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -132,7 +135,7 @@ std::string notification_text(const rapidjson::Value& value) {
 
 }  // namespace
 
-std::string build_check_and_insert(std::u32string_view part) {
+std::string build_check_and_insert(std::string_view part) {
   std::string text;
   text.reserve(check_and_insert_head.size() + part.size() + check_and_insert_tail.size());
   text += check_and_insert_head;

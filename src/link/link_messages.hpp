@@ -6,9 +6,9 @@
 
 namespace tallisk {
 
-// The exact "check_and_insert" text for a part code: pure ASCII, every other character
-// written as a lowercase \u escape (UTF-16 surrogate pairs above U+FFFF).
-std::string build_check_and_insert(std::u32string_view part);
+// The exact "check_and_insert" text for a part code given in UTF-8: pure ASCII, every other
+// character written as a lowercase \u escape (UTF-16 surrogate pairs above U+FFFF).
+std::string build_check_and_insert(std::string_view part);
 
 // A page's request to show a desktop notification; texts in UTF-8.
 struct notification_request {

@@ -9,6 +9,7 @@
 #include "log/log.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/clipboard_readers_linux.hpp"
+#include "platform/clipboard_text_memory.hpp"
 #include "platform/clipboard_wayland_connection.hpp"
 #include "platform/clipboard_wayland_transfer.hpp"
 #include "text/utf8.hpp"
@@ -30,6 +31,8 @@ struct reader_state {
   std::unique_ptr<data_control_connection> connection;
   // The text last read: still the clipboard's text while no selection event arrived.
   shared_clipboard_text last_text;
+  // The last transfer failed; the offer is not asked again until the selection changes.
+  bool offer_failed = false;
   bool problem_reported = false;
 };
 
@@ -66,35 +69,53 @@ bool marked_secret(data_control_connection& connection, const selection_offer& o
   }
 }
 
-// The offer's text as UTF-8; empty when it offers no text, is marked secret or too large.
+// The offer's text as well-formed UTF-8; empty when it offers no text, is marked secret or
+// too large.
 std::string transfer_text(data_control_connection& connection, const selection_offer& offer) {
   if (offer.offers(password_manager_hint) && marked_secret(connection, offer)) return {};
   for (const char* type : text_types) {
     if (!offer.offers(type)) continue;
     auto text = transfer(connection, offer, type);
-    if (text.status == transfer_status::received) return std::move(text.bytes);
+    if (text.status == transfer_status::received) return well_formed_utf8(std::move(text.bytes));
     return {};
   }
   return {};
 }
 
-// The one place where the reader's UTF-8 becomes the text read_clipboard_text hands out.
-shared_clipboard_text shared_text(const std::string& utf8) {
-  return std::make_shared<const std::u32string>(code_points_from_utf8(utf8));
-}
+// Thrown while the offer whose transfer failed is still the selection.
+class offer_failed_before : public std::runtime_error {
+ public:
+  offer_failed_before()
+      : std::runtime_error(
+            "the clipboard's owner did not hand over its content; it is asked again once "
+            "the clipboard changes hands") {}
+};
 
 // The clipboard's text now: the last one again while no selection event arrived, else
 // transferred anew.
 shared_clipboard_text current_text(reader_state& state) {
   data_control_connection& connection = connected(state);
   connection.catch_up(answer_deadline());
-  if (state.last_text && !connection.selection_may_have_changed()) return state.last_text;
+  if (!connection.selection_may_have_changed()) {
+    if (state.last_text) return state.last_text;
+    if (state.offer_failed) throw offer_failed_before();
+  }
 
   // Forgotten before asking, so that a change during the transfer is noticed next time.
   connection.forget_selection_changes();
+  state.offer_failed = false;
   state.last_text.reset();
   const selection_offer* offer = connection.selection();
-  state.last_text = shared_text(offer ? transfer_text(connection, *offer) : std::string());
+  try {
+    state.last_text = share_clipboard_text(offer ? transfer_text(connection, *offer) : std::string());
+  } catch (const display_unavailable&) {
+    throw;
+  } catch (...) {
+    // One attempt per offer: an owner that never finishes (or trickles an endless transfer)
+    // would otherwise cost a full timeout at every poll.
+    state.offer_failed = true;
+    throw;
+  }
   return state.last_text;
 }
 
@@ -114,9 +135,12 @@ shared_clipboard_text read_clipboard_text() {
   reader_state& kept = state();
   try {
     return current_text(kept);
+  } catch (const offer_failed_before&) {
+    throw;
   } catch (const display_unavailable& problem) {
     kept.connection.reset();
     kept.last_text.reset();
+    kept.offer_failed = false;
     // Said once for each time the compositor is lost; reads keep trying to connect.
     if (!kept.problem_reported) {
       log_line(std::string("no Wayland compositor: the clipboard is not watched (") +

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clipboard.hpp"
+#include "platform/clipboard_text_memory.hpp"
 #include "platform/text_win.hpp"
 #include "text/utf16.hpp"
 
@@ -52,8 +53,8 @@ class locked_memory {
 };
 
 // CF_UNICODETEXT ends at its first NUL, or at the end of its memory if a careless owner left
-// the NUL out.
-std::u32string read_unicode_text() {
+// the NUL out. Converted to UTF-8 here, once.
+std::string read_unicode_text() {
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);
   if (!data) {
     throw std::runtime_error("cannot get the clipboard's text: " + win::error_text(GetLastError()));
@@ -63,10 +64,10 @@ std::u32string read_unicode_text() {
   if (bytes > max_text_bytes) return {};
   std::u16string_view units(reinterpret_cast<const char16_t*>(memory.data()), bytes / 2);
   units = units.substr(0, units.find(u'\0'));
-  return code_points_from_utf16(units);
+  return utf8_from_utf16(units);
 }
 
-std::u32string read_open_clipboard() {
+std::string read_open_clipboard() {
   static const UINT exclude_format = RegisterClipboardFormatW(exclude_format_name);
   if (exclude_format != 0 && IsClipboardFormatAvailable(exclude_format)) return {};
   if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return {};
@@ -95,7 +96,7 @@ shared_clipboard_text read_clipboard_text() {
   // Read while the clipboard is open, when nobody can change it: this number belongs to
   // exactly the content read.
   const DWORD sequence = GetClipboardSequenceNumber();
-  last = {sequence, std::make_shared<const std::u32string>(read_open_clipboard())};
+  last = {sequence, share_clipboard_text(read_open_clipboard())};
   return last.text;
 }
 

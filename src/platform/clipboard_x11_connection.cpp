@@ -76,35 +76,35 @@ x_connection::x_connection() {
     checked(xcb_xfixes_query_version_reply(get(), *xfixes_version, &error), error,
             "XFixesQueryVersion");
     xfixes_first_event_ = xfixes->first_event;
+    watch_owner_changes();
   }
-  create_window();
+  // Property changes drive the INCR protocol for large content.
+  window_ = create_window(XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
-void x_connection::create_window() {
-  window_ = xcb_generate_id(get());
-  // Property changes drive the INCR protocol for large content.
-  const std::uint32_t event_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  auto created = xcb_create_window_checked(get(), 0, window_, root_, 0, 0, 1, 1, 0,
+xcb_window_t x_connection::create_window(std::uint32_t event_mask) {
+  const xcb_window_t window = xcb_generate_id(get());
+  auto created = xcb_create_window_checked(get(), 0, window, root_, 0, 0, 1, 1, 0,
                                            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                                            XCB_CW_EVENT_MASK, &event_mask);
   if (xcb_owned<xcb_generic_error_t> error{xcb_request_check(get(), created)})
     throw_request_failed(error.get(), "CreateWindow");
-  if (xfixes_first_event_) {
-    // Every way an owner can go: a new owner (or the same one taking the clipboard again
-    // for a new copy), its window destroyed, its client gone.
-    xcb_xfixes_select_selection_input(
-        get(), window_, atoms_.clipboard,
-        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-            XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-  }
+  return window;
+}
+
+void x_connection::watch_owner_changes() {
+  watch_window_ = create_window(0);
+  // Every way an owner can go: a new owner (or the same one taking the clipboard again
+  // for a new copy), its window destroyed, its client gone.
+  xcb_xfixes_select_selection_input(get(), watch_window_, atoms_.clipboard,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
 }
 
 void x_connection::abandon_requests() {
   xcb_destroy_window(get(), window_);
-  create_window();
-  // Changes may have come and gone unseen between the two windows.
-  owner_may_have_changed_ = true;
+  window_ = create_window(XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
 xcb_window_t x_connection::clipboard_owner() {
@@ -117,6 +117,12 @@ xcb_window_t x_connection::clipboard_owner() {
   while (xcb_owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(get())})
     absorb_owner_change(*event);
   return reply->owner;
+}
+
+void x_connection::take_arrived_events() {
+  while (xcb_owned<xcb_generic_event_t> event{xcb_poll_for_event(get())})
+    absorb_owner_change(*event);
+  throw_if_broken();
 }
 
 xcb_owned<xcb_generic_event_t> x_connection::wait_for_event(deadline until) {

@@ -40,7 +40,9 @@ struct clipboard_atoms {
 using deadline = std::chrono::steady_clock::time_point;
 
 // A connection with an unmapped InputOnly window that receives clipboard content, and,
-// where the server has the XFixes extension, notices of every change of CLIPBOARD's owner.
+// where the server has the XFixes extension, a second one that receives notices of every
+// change of CLIPBOARD's owner. The second lives as long as the connection, so that no notice
+// is lost when the first is replaced.
 class x_connection {
  public:
   // Connects to the display named by DISPLAY. Throws display_unavailable.
@@ -56,13 +58,21 @@ class x_connection {
   // every owner-change notice it produced before, so these have all been seen on return.
   xcb_window_t clipboard_owner();
 
+  // Notes the owner-change notices that have already arrived, without a request to the
+  // server, and drops what else is left over from earlier transfers. Throws
+  // display_unavailable when the connection broke.
+  void take_arrived_events();
+
+  // Whether the server reports changes of owner (it has XFixes).
+  bool watches_owner_changes() const { return xfixes_first_event_ != 0; }
+
   // False only while the server has reported no change of CLIPBOARD's owner since the
   // last forget_owner_changes(). Always true without XFixes.
   bool owner_may_have_changed() const { return owner_may_have_changed_; }
   void forget_owner_changes() { owner_may_have_changed_ = !xfixes_first_event_; }
 
-  // Replaces the window, so that whatever an owner still sends for a request given up
-  // goes to a window that is gone, not into the answer to a later request.
+  // Replaces the window that receives content, so that whatever an owner still sends for a
+  // request given up goes to a window that is gone, not into the answer to a later request.
   void abandon_requests();
 
   // The next event other than an owner-change notice, or nothing once `until` has passed.
@@ -84,7 +94,8 @@ class x_connection {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
   };
 
-  void create_window();
+  xcb_window_t create_window(std::uint32_t event_mask);
+  void watch_owner_changes();
   [[noreturn]] void throw_request_failed(const xcb_generic_error_t* error,
                                          const char* request) const;
   void throw_if_broken() const;
@@ -94,6 +105,7 @@ class x_connection {
   std::unique_ptr<xcb_connection_t, disconnect> connection_;
   xcb_window_t root_ = XCB_NONE;
   xcb_window_t window_ = XCB_NONE;
+  xcb_window_t watch_window_ = XCB_NONE;
   clipboard_atoms atoms_;
   // 0 when the server lacks XFixes.
   std::uint8_t xfixes_first_event_ = 0;

@@ -52,6 +52,34 @@ std::u32string code_points_from_utf8(std::string_view utf8) {
   return code_points;
 }
 
+std::string well_formed_utf8(std::string bytes) {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const auto [code_point, length] = decode_utf8_front(rest);
+    // A U+FFFD may be written out in the input; any other one marks a broken subpart.
+    if (code_point == replacement_character && rest.substr(0, 3) != "\xEF\xBF\xBD") break;
+    rest.remove_prefix(length);
+  }
+  if (rest.empty()) return bytes;
+
+  const std::size_t good = bytes.size() - rest.size();
+  std::string repaired(bytes, 0, good);
+  repaired.reserve(bytes.size() + 2 * rest.size());
+  while (!rest.empty()) {
+    const auto [code_point, length] = decode_utf8_front(rest);
+    append_utf8(repaired, code_point);
+    rest.remove_prefix(length);
+  }
+  return repaired;
+}
+
+std::string utf8_from_latin1(std::string_view latin1) {
+  std::string utf8;
+  utf8.reserve(latin1.size());
+  for (const char byte : latin1) append_utf8(utf8, static_cast<unsigned char>(byte));
+  return utf8;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = replacement_character;
   if (c < 0x80) {

@@ -33,6 +33,14 @@ utf8_front decode_utf8_front(std::string_view utf8);
 
 std::u32string code_points_from_utf8(std::string_view utf8);
 
+// `bytes` as well-formed UTF-8: returned as they are when they already are (no copy, the
+// common case), else decoded and encoded again, each ill-formed subpart becoming U+FFFD.
+// The result carries exactly the code points code_points_from_utf8 gives for `bytes`.
+std::string well_formed_utf8(std::string bytes);
+
+// Latin-1 (ISO 8859-1, each byte one code point) as UTF-8.
+std::string utf8_from_latin1(std::string_view latin1);
+
 void append_utf8(std::string& out, char32_t code_point);
 
 std::string utf8_from_code_points(std::u32string_view code_points);

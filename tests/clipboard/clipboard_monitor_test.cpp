@@ -14,15 +14,14 @@ const clipboard_read failed_read = std::nullopt;
 
 // Runs the first read and one poll per remaining read; returns the parts queued, in order.
 std::vector<std::string> queued_after(std::vector<clipboard_read> reads,
-                                      std::u32string* last_seen = nullptr) {
+                                      std::string* last_seen = nullptr) {
   auto polls = reads.size() - 1;
   test::script_clipboard(std::move(reads));
-  std::u32string last_clipboard;
-  shared_clipboard_text last_read;
+  kept_clipboard_text last_clipboard;
   message_queue queue;
-  clipboard_first_read(last_clipboard, last_read);
-  for (std::size_t i = 0; i < polls; ++i) clipboard_poll(last_clipboard, last_read, queue);
-  if (last_seen) *last_seen = last_clipboard;
+  clipboard_first_read(last_clipboard);
+  for (std::size_t i = 0; i < polls; ++i) clipboard_poll(last_clipboard, queue);
+  if (last_seen) *last_seen = last_clipboard.trimmed();
   std::vector<std::string> texts;
   while (auto text = queue.try_take()) texts.push_back(*text);
   return texts;
@@ -64,9 +63,9 @@ TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
 }
 
 TEST(ClipboardMonitor, RecordsEveryChangedTextEvenWhenItIsNoPartCode) {
-  std::u32string last_seen;
+  std::string last_seen;
   EXPECT_TRUE(queued_after({U"AB-123", U" AB 123 ", failed_read}, &last_seen).empty());
-  EXPECT_EQ(last_seen, U"AB 123");
+  EXPECT_EQ(last_seen, "AB 123");
 }
 
 }  // namespace

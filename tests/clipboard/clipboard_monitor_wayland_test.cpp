@@ -55,8 +55,7 @@ class clipboard_monitor_wayland_test : public ::testing::Test {
     ASSERT_TRUE(test::wait_for_empty_selection(session()));
   }
 
-  std::u32string last_clipboard;
-  shared_clipboard_text last_read;
+  kept_clipboard_text last_clipboard;
   message_queue queue;
   std::unique_ptr<test::data_control_source> source_;
 
@@ -98,49 +97,49 @@ TEST_F(clipboard_monitor_wayland_test, queues_each_newly_copied_part_code_once) 
 
   // What the clipboard holds at start is recorded, not sent.
   copy("AB-123");
-  clipboard_first_read(last_clipboard, last_read);
-  EXPECT_EQ(last_clipboard, U"AB-123");
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_first_read(last_clipboard);
+  EXPECT_EQ(last_clipboard.trimmed(), "AB-123");
+  clipboard_poll(last_clipboard, queue);
   EXPECT_TRUE(take_all(queue).empty());
 
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     copy(s.utf8, s.mime_type);
-    clipboard_poll(last_clipboard, last_read, queue);
-    clipboard_poll(last_clipboard, last_read, queue);
+    clipboard_poll(last_clipboard, queue);
+    clipboard_poll(last_clipboard, queue);
     EXPECT_EQ(take_all(queue), s.queued);
   }
-  EXPECT_EQ(last_clipboard, U"ZZ-456");
+  EXPECT_EQ(last_clipboard.trimmed(), "ZZ-456");
 }
 
 TEST_F(clipboard_monitor_wayland_test, an_unchanged_selection_is_transferred_once) {
   std::string words;
   while (words.size() < (5u << 20)) words += "lorem ipsum ";
   copy_from_own_source({.offers = {{"text/plain;charset=utf-8", words}}});
-  clipboard_first_read(last_clipboard, last_read);
+  clipboard_first_read(last_clipboard);
   const int first_read_requests = source_->requests();
   EXPECT_EQ(first_read_requests, 1);
-  for (int poll = 0; poll < 10; ++poll) clipboard_poll(last_clipboard, last_read, queue);
+  for (int poll = 0; poll < 10; ++poll) clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(source_->requests(), first_read_requests);
-  EXPECT_EQ(last_clipboard.size(), words.size() - 1) << "trimmed of its last space";
+  EXPECT_EQ(last_clipboard.trimmed().size(), words.size() - 1) << "trimmed of its last space";
   EXPECT_TRUE(take_all(queue).empty());
 
   copy("AB-123");
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(take_all(queue), queued_part("AB-123"));
 }
 
 TEST_F(clipboard_monitor_wayland_test, copies_between_two_polls_send_only_the_last_text_once) {
   copy("AB-123");
-  clipboard_first_read(last_clipboard, last_read);
+  clipboard_first_read(last_clipboard);
   // Replaced twice before the next poll: the first text is never seen.
   copy("XY-789");
   copy("CD-456");
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(take_all(queue), queued_part("CD-456"));
   // The same text copied anew, by another program, between two polls.
   copy_from_own_source({.offers = {{"text/plain;charset=utf-8", "CD-456"}}});
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(source_->requests(), 1) << "a new selection is read";
   EXPECT_TRUE(take_all(queue).empty());
 }
@@ -160,15 +159,15 @@ TEST_F(clipboard_monitor_wayland_test, owners_that_do_not_deliver_change_nothing
   for (const auto& o : owners) {
     SCOPED_TRACE(o.what);
     copy("AB-123");
-    last_read.reset();
-    clipboard_first_read(last_clipboard, last_read);
+    clipboard_first_read(last_clipboard);
     copy_from_own_source(o.options);
-    clipboard_poll(last_clipboard, last_read, queue);
-    clipboard_poll(last_clipboard, last_read, queue);
+    clipboard_poll(last_clipboard, queue);
+    clipboard_poll(last_clipboard, queue);
     EXPECT_TRUE(take_all(queue).empty());
+    EXPECT_EQ(source_->requests(), 1) << "asked once, not at every poll";
     // The watcher goes on: the next copy is seen.
     copy("XY-789");
-    clipboard_poll(last_clipboard, last_read, queue);
+    clipboard_poll(last_clipboard, queue);
     EXPECT_EQ(take_all(queue), queued_part("XY-789"));
   }
 }
@@ -192,9 +191,9 @@ TEST_F(clipboard_monitor_wayland_test, the_password_manager_hint_is_honoured) {
   for (const auto& c : copies) {
     SCOPED_TRACE(c.what);
     copy("AB-123");
-    clipboard_first_read(last_clipboard, last_read);
+    clipboard_first_read(last_clipboard);
     copy_from_own_source(c.options);
-    clipboard_poll(last_clipboard, last_read, queue);
+    clipboard_poll(last_clipboard, queue);
     EXPECT_EQ(take_all(queue), c.queued);
   }
 }

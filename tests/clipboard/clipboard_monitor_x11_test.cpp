@@ -51,8 +51,7 @@ class clipboard_monitor_x11_test : public ::testing::Test {
     copy_ = std::make_unique<test::xclip_copy>(display(), bytes, target);
   }
 
-  std::u32string last_clipboard;
-  shared_clipboard_text last_read;
+  kept_clipboard_text last_clipboard;
   message_queue queue;
 
  private:
@@ -94,53 +93,56 @@ TEST_F(clipboard_monitor_x11_test, queues_each_newly_copied_part_code_once) {
 
   // What the clipboard holds at start is recorded, not sent.
   copy("AB-123");
-  clipboard_first_read(last_clipboard, last_read);
-  EXPECT_EQ(last_clipboard, U"AB-123");
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_first_read(last_clipboard);
+  EXPECT_EQ(last_clipboard.trimmed(), "AB-123");
+  clipboard_poll(last_clipboard, queue);
   EXPECT_TRUE(take_all(queue).empty());
 
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     copy(s.utf8, s.target);
-    clipboard_poll(last_clipboard, last_read, queue);
-    clipboard_poll(last_clipboard, last_read, queue);
+    clipboard_poll(last_clipboard, queue);
+    clipboard_poll(last_clipboard, queue);
     EXPECT_EQ(take_all(queue), s.queued);
   }
-  EXPECT_EQ(last_clipboard, std::u32string(U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"));
+  EXPECT_EQ(last_clipboard.trimmed(),
+            "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84");
 }
 
 TEST_F(clipboard_monitor_x11_test, a_large_text_on_the_clipboard_is_read_once) {
   std::string words;
   while (words.size() < (5u << 20)) words += "lorem ipsum ";
   test::x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", words}}});
-  clipboard_first_read(last_clipboard, last_read);
+  clipboard_first_read(last_clipboard);
   const int first_read_requests = owner.requests();
-  for (int poll = 0; poll < 10; ++poll) clipboard_poll(last_clipboard, last_read, queue);
+  for (int poll = 0; poll < 10; ++poll) clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(owner.requests(), first_read_requests);
-  EXPECT_EQ(last_clipboard.size(), words.size() - 1) << "trimmed of its last space";
+  EXPECT_EQ(last_clipboard.trimmed().size(), words.size() - 1) << "trimmed of its last space";
+  // Held once: the trimmed text is a range of the text as read, not a copy.
+  EXPECT_EQ(last_clipboard.trimmed().data(), last_clipboard.as_read()->data());
   EXPECT_TRUE(take_all(queue).empty());
 
   owner.copy({.offers = {{"UTF8_STRING", "AB-123"}}});
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(take_all(queue),
             std::vector<std::string>{expected_check_and_insert("AB-123")});
 }
 
 TEST_F(clipboard_monitor_x11_test, failed_reads_change_nothing) {
   copy("AB-123");
-  clipboard_first_read(last_clipboard, last_read);
+  clipboard_first_read(last_clipboard);
   {
     test::x_selection_owner silent(display(),
                                    {.offers = {{"UTF8_STRING", "XY-789"}}, .answers = false});
-    clipboard_poll(last_clipboard, last_read, queue);
-    EXPECT_EQ(last_clipboard, U"AB-123");
+    clipboard_poll(last_clipboard, queue);
+    EXPECT_EQ(last_clipboard.trimmed(), "AB-123");
   }
   // Compared with the last text seen before the failure: the same code sends nothing.
   copy("AB-123");
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_poll(last_clipboard, queue);
   EXPECT_TRUE(take_all(queue).empty());
   copy("XY-789");
-  clipboard_poll(last_clipboard, last_read, queue);
+  clipboard_poll(last_clipboard, queue);
   EXPECT_EQ(take_all(queue),
             std::vector<std::string>{expected_check_and_insert("XY-789")});
 }

@@ -9,7 +9,13 @@
 namespace tallisk {
 namespace {
 
-std::string shown(std::u32string_view text) { return utf8_from_code_points(text); }
+// The tables are written in code points; the functions take the UTF-8 the clipboard
+// operation hands out.
+std::string utf8(std::u32string_view text) { return utf8_from_code_points(text); }
+
+std::string trimmed(std::u32string_view text) {
+  return std::string(trim_clipboard_text(utf8(text)));
+}
 
 TEST(TrimClipboardText, RemovesExactlyTheWhiteSpaceCodePointsAtBothEnds) {
   const std::u32string white_space = U"\t\n\v\f\r\x1C\x1D\x1E\x1F \x85\xA0\u1680\u2000\u2001"
@@ -17,16 +23,24 @@ TEST(TrimClipboardText, RemovesExactlyTheWhiteSpaceCodePointsAtBothEnds) {
                                      U"\u2028\u2029\u202F\u205F\u3000";
   for (char32_t c : white_space) {
     std::u32string text = std::u32string(2, c) + U"AB 12" + c;
-    EXPECT_EQ(trim_clipboard_text(text), U"AB 12") << "U+" << std::hex << unsigned(c);
+    EXPECT_EQ(trimmed(text), utf8(U"AB 12")) << "U+" << std::hex << unsigned(c);
   }
   // Look-alikes that are not white space stay, at either end.
   for (char32_t c : std::u32string(U"\u200B\uFEFF\u180E\u2060\x08\x7F")) {
     std::u32string text = c + std::u32string(U"AB-123") + c;
-    EXPECT_EQ(trim_clipboard_text(text), text) << "U+" << std::hex << unsigned(c);
+    EXPECT_EQ(trimmed(text), utf8(text)) << "U+" << std::hex << unsigned(c);
   }
-  EXPECT_EQ(trim_clipboard_text(U"  AB-123\r\n"), U"AB-123");
-  EXPECT_EQ(trim_clipboard_text(U" \r\n\t "), U"");
-  EXPECT_EQ(trim_clipboard_text(U""), U"");
+  EXPECT_EQ(trimmed(U"  AB-123\r\n"), "AB-123");
+  EXPECT_EQ(trimmed(U" \r\n\t "), "");
+  EXPECT_EQ(trimmed(U""), "");
+  // Characters of two to four bytes next to white space at both ends.
+  EXPECT_EQ(trimmed(U"\u3000\u00e9\u4e00\U0001D400 \U0001D400\u2029"),
+            utf8(U"\u00e9\u4e00\U0001D400 \U0001D400"));
+  // The result is a range of the text itself, not a copy.
+  const std::string text = utf8(U"\u00a0 AB-123 \u00a0");
+  const std::string_view range = trim_clipboard_text(text);
+  EXPECT_EQ(range.data(), text.data() + 3);
+  EXPECT_EQ(range, "AB-123");
 }
 
 TEST(IsPartCode, CountsCodePointsAndAcceptsLettersNumbersAndHyphens) {
@@ -56,7 +70,7 @@ TEST(IsPartCode, CountsCodePointsAndAcceptsLettersNumbersAndHyphens) {
       {std::u32string{U'A', U'B', U'C', char32_t{0xD800}, U'D'}, false},  // lone surrogate
       {U"ABCD\u00a0", false},                  // inner no-break space
   };
-  for (const auto& e : examples) EXPECT_EQ(is_part_code(e.text), e.part_code) << shown(e.text);
+  for (const auto& e : examples) EXPECT_EQ(is_part_code(utf8(e.text)), e.part_code) << utf8(e.text);
 }
 
 }  // namespace

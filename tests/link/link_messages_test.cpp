@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/utf8.hpp"
+
 namespace tallisk {
 namespace {
 
@@ -23,15 +25,15 @@ TEST(BuildCheckAndInsert, WritesTheExactAsciiText) {
       {U"\u4E00\uFFFF", "\\u4e00\\uffff"},
   };
   for (const auto& e : examples) {
-    std::string text = build_check_and_insert(e.part);
+    std::string text = build_check_and_insert(utf8_from_code_points(e.part));
     EXPECT_EQ(text, R"({"action": "check_and_insert", "part": ")" + e.part_json + R"("})");
     for (char c : text) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << text;
   }
-  EXPECT_EQ(build_check_and_insert(U"AB-123").size(), 42u + 6u);
+  EXPECT_EQ(build_check_and_insert("AB-123").size(), 42u + 6u);
 }
 
 TEST(BuildCheckAndInsert, EscapesWhatJsonRequiresShouldSuchTextEverArrive) {
-  EXPECT_EQ(build_check_and_insert(U"a\"b\\c\n\x01"),
+  EXPECT_EQ(build_check_and_insert("a\"b\\c\n\x01"),
             R"({"action": "check_and_insert", "part": "a\"b\\c\n\u0001"})");
 }
 

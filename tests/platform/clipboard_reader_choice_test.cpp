@@ -17,8 +17,8 @@ namespace tallisk {
 namespace {
 
 // The first read of a thread of its own: each thread chooses its reader at its first read.
-std::u32string first_read_on_new_thread() {
-  std::u32string text;
+std::string first_read_on_new_thread() {
+  std::string text;
   std::thread([&] { text = *read_clipboard_text(); }).join();
   return text;
 }
@@ -32,15 +32,15 @@ TEST(clipboard_reader_choice_test, wayland_sessions_with_data_control_are_read_t
   struct session_case {
     const char* what;
     std::optional<std::string> wayland_display;
-    std::u32string read;
+    std::string read;
   };
   const session_case cases[] = {
-      {"an X11 session", std::nullopt, U"X1-COPY"},
+      {"an X11 session", std::nullopt, "X1-COPY"},
       {"a Wayland session whose compositor offers data-control", session.socket().string(),
-       U"WL-COPY"},
+       "WL-COPY"},
       {"a Wayland session whose compositor cannot be reached",
-       (session.socket().parent_path() / "wayland-none").string(), U"X1-COPY"},
-      {"WAYLAND_DISPLAY set but empty", "", U"X1-COPY"},
+       (session.socket().parent_path() / "wayland-none").string(), "X1-COPY"},
+      {"WAYLAND_DISPLAY set but empty", "", "X1-COPY"},
   };
   ::setenv("DISPLAY", display.name().c_str(), 1);
   for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "support/x_selection_owner.hpp"
 #include "support/xclip_copy.hpp"
 #include "support/virtual_display.hpp"
+#include "text/utf8.hpp"
 
 namespace tallisk {
 namespace {
@@ -26,6 +27,9 @@ using test::x_selection_owner;
 using test::xclip_copy;
 
 constexpr auto settle_timeout = 5s;
+
+// Expectations are written in code points; the clipboard operation hands out UTF-8.
+std::string utf8(std::u32string_view text) { return utf8_from_code_points(text); }
 
 // Runs `scenario` on a thread of its own, which starts with no clipboard state of the
 // thread that reads in the other tests.
@@ -77,7 +81,7 @@ TEST_F(clipboard_x11_test, reads_what_xclip_copied_code_point_for_code_point) {
     SCOPED_TRACE(c.utf8);
     {
       xclip_copy copy(display(), c.utf8);
-      EXPECT_EQ(*read_clipboard_text(), c.expected);
+      EXPECT_EQ(*read_clipboard_text(), utf8(c.expected));
     }
     ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   }
@@ -85,36 +89,36 @@ TEST_F(clipboard_x11_test, reads_what_xclip_copied_code_point_for_code_point) {
 
 TEST_F(clipboard_x11_test, reads_a_text_that_xclip_sends_in_incr_chunks) {
   // 3 MB of multi-byte characters: chunk borders fall inside UTF-8 sequences.
-  std::string utf8;
+  std::string bytes;
   std::u32string expected;
-  while (utf8.size() < 3'000'000) {
-    utf8 += "\xC3\x84-\xD9\xA0 \xF0\x9D\x90\x80 line\n";
+  while (bytes.size() < 3'000'000) {
+    bytes += "\xC3\x84-\xD9\xA0 \xF0\x9D\x90\x80 line\n";
     expected += U"Ä-٠ \U0001D400 line\n";
   }
-  xclip_copy copy(display(), utf8);
-  EXPECT_EQ(*read_clipboard_text(), expected);
+  xclip_copy copy(display(), bytes);
+  EXPECT_EQ(*read_clipboard_text(), utf8(expected));
 }
 
 TEST_F(clipboard_x11_test, reads_what_holds_no_text_as_empty) {
-  EXPECT_EQ(*read_clipboard_text(), U"") << "nobody owns the clipboard";
+  EXPECT_EQ(*read_clipboard_text(), "") << "nobody owns the clipboard";
   {
     xclip_copy image(display(), "\x89PNG\r\n\x1a\n", "image/png");
-    EXPECT_EQ(*read_clipboard_text(), U"") << "an image only";
+    EXPECT_EQ(*read_clipboard_text(), "") << "an image only";
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   {
     // Larger than a text is ever read; what comes after shows the owner was served whole.
     xclip_copy huge(display(), std::string(17 << 20, 'x'));
-    EXPECT_EQ(*read_clipboard_text(), U"") << "a text above 16 MiB";
+    EXPECT_EQ(*read_clipboard_text(), "") << "a text above 16 MiB";
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   xclip_copy after(display(), "AB-123");
-  EXPECT_EQ(*read_clipboard_text(), U"AB-123");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
 }
 
 TEST_F(clipboard_x11_test, reads_latin1_from_an_owner_without_utf8) {
   xclip_copy copy(display(), "caf\xE9 \xC4-1", "STRING");
-  EXPECT_EQ(*read_clipboard_text(), U"café Ä-1");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"café Ä-1"));
 }
 
 TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
@@ -145,26 +149,37 @@ TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
     content.lists_targets = c.lists_targets;
     {
       x_selection_owner owner(display(), content);
-      EXPECT_EQ(*read_clipboard_text(), c.expected);
+      EXPECT_EQ(*read_clipboard_text(), utf8(c.expected));
     }
     ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   }
 }
 
-TEST_F(clipboard_x11_test, an_owner_that_never_answers_fails_the_read_in_time) {
+TEST_F(clipboard_x11_test, an_owner_that_never_answers_costs_one_attempt) {
   {
     x_selection_owner silent(display(), {.offers = {{"UTF8_STRING", "AB-123"}}, .answers = false});
-    for (int read = 0; read < 2; ++read) {
-      auto started = std::chrono::steady_clock::now();
-      EXPECT_THROW(read_clipboard_text(), std::runtime_error);
-      // The bound only tells a deadline from a hang.
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-    }
-    EXPECT_GT(silent.requests(), 0);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(read_clipboard_text(), std::runtime_error);
+    // The bound only tells a deadline from a hang.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    const int attempt_requests = silent.requests();
+    EXPECT_GT(attempt_requests, 0);
+    // Later polls fail at once and leave the owner alone while it holds the clipboard.
+    for (int poll = 0; poll < 5; ++poll) EXPECT_THROW(read_clipboard_text(), std::runtime_error);
+    EXPECT_EQ(silent.requests(), attempt_requests) << "the failed owner was asked again";
+
+    // The same window taking the clipboard again is a new copy: it is asked once more.
+    silent.copy({.offers = {{"UTF8_STRING", "AB-123"}}, .answers = false});
+    EXPECT_THROW(read_clipboard_text(), std::runtime_error);
+    EXPECT_GT(silent.requests(), attempt_requests);
+
+    // Another program copies while the silent one still runs: its text is read at once.
+    x_selection_owner honest(display(), {.offers = {{"UTF8_STRING", "XY-789"}}});
+    EXPECT_EQ(*read_clipboard_text(), utf8(U"XY-789"));
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   x_selection_owner good(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
-  EXPECT_EQ(*read_clipboard_text(), U"AB-123");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
 }
 
 TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed) {
@@ -177,7 +192,7 @@ TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed
 
   x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", five_mb}}});
   const shared_clipboard_text first = read_clipboard_text();
-  ASSERT_EQ(*first, five_mb_text);
+  ASSERT_EQ(*first, utf8(five_mb_text));
   const int first_read_requests = owner.requests();
   EXPECT_GT(first_read_requests, 0);
   // Neither transferred nor copied again: the very same text comes back.
@@ -186,22 +201,22 @@ TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed
 
   // The same window takes the clipboard again for a new copy.
   owner.copy({.offers = {{"UTF8_STRING", other}}});
-  EXPECT_EQ(*read_clipboard_text(), other_text);
+  EXPECT_EQ(*read_clipboard_text(), utf8(other_text));
   EXPECT_GT(owner.requests(), first_read_requests);
 
   // Another program copies the first text again.
   x_selection_owner next(display(), {.offers = {{"UTF8_STRING", five_mb}}});
-  EXPECT_EQ(*read_clipboard_text(), five_mb_text);
+  EXPECT_EQ(*read_clipboard_text(), utf8(five_mb_text));
   EXPECT_GT(next.requests(), 0);
 }
 
 TEST_F(clipboard_x11_test, a_clipboard_left_by_its_owner_reads_empty) {
   {
     x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
-    ASSERT_EQ(*read_clipboard_text(), U"AB-123");
+    ASSERT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
-  EXPECT_EQ(*read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U""));
 }
 
 TEST_F(clipboard_x11_test, without_a_display_reads_fail_and_say_so_once) {
@@ -216,7 +231,7 @@ TEST_F(clipboard_x11_test, without_a_display_reads_fail_and_say_so_once) {
     // The display appears: the next read uses it.
     ::setenv("DISPLAY", display().c_str(), 1);
     x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
-    EXPECT_EQ(*read_clipboard_text(), U"AB-123");
+    EXPECT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
   });
 }
 
@@ -226,7 +241,7 @@ TEST_F(clipboard_x11_test, a_display_that_goes_away_is_reported_once_and_replace
     ::setenv("DISPLAY", passing->name().c_str(), 1);
     auto owner = std::make_unique<x_selection_owner>(
         passing->name(), clipboard_content{.offers = {{"UTF8_STRING", "AB-123"}}});
-    ASSERT_EQ(*read_clipboard_text(), U"AB-123");
+    ASSERT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
 
     testing::internal::CaptureStderr();
     owner.reset();
@@ -237,7 +252,7 @@ TEST_F(clipboard_x11_test, a_display_that_goes_away_is_reported_once_and_replace
 
     ::setenv("DISPLAY", display().c_str(), 1);
     x_selection_owner next(display(), {.offers = {{"UTF8_STRING", "XY-789"}}});
-    EXPECT_EQ(*read_clipboard_text(), U"XY-789");
+    EXPECT_EQ(*read_clipboard_text(), utf8(U"XY-789"));
   });
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/clipboard.hpp"
+#include "text/utf8.hpp"
 
 namespace tallisk {
 namespace {
@@ -22,7 +23,7 @@ shared_clipboard_text read_clipboard_text() {
   scripted_reads.pop_front();
   if (!read) throw std::runtime_error("the clipboard is held by another program");
   // A new object for every read, as from a clipboard that cannot tell it is unchanged.
-  return std::make_shared<const std::u32string>(std::move(*read));
+  return std::make_shared<const std::string>(utf8_from_code_points(*read));
 }
 
 }  // namespace tallisk

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clipboard.hpp"
+#include "text/utf8.hpp"
 
 namespace tallisk {
 namespace {
@@ -54,9 +55,12 @@ class clipboard_owner {
   HWND window_;
 };
 
+// Expectations are written in code points; the clipboard operation hands out UTF-8.
+std::string utf8(std::u32string_view text) { return utf8_from_code_points(text); }
+
 UINT registered(const wchar_t* name) { return RegisterClipboardFormatW(name); }
 
-TEST(read_clipboard_text, turns_utf16_into_code_points) {
+TEST(read_clipboard_text, turns_utf16_into_utf8) {
   struct example {
     const char* name;
     std::u16string units;
@@ -75,27 +79,27 @@ TEST(read_clipboard_text, turns_utf16_into_code_points) {
   const clipboard_owner owner;
   for (const auto& e : examples) {
     owner.put({{CF_UNICODETEXT, e.units}});
-    EXPECT_EQ(*read_clipboard_text(), e.text) << e.name;
+    EXPECT_EQ(*read_clipboard_text(), utf8(e.text)) << e.name;
   }
 }
 
 TEST(read_clipboard_text, reads_no_text_as_empty) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"AB-123"}});
-  ASSERT_EQ(*read_clipboard_text(), U"AB-123");
+  ASSERT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
   owner.put({{registered(L"Tallisk test picture"), u"not text"}});
-  EXPECT_EQ(*read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U""));
   owner.put({});
-  EXPECT_EQ(*read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U""));
 }
 
 TEST(read_clipboard_text, leaves_content_marked_for_no_monitoring_alone) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"SECRET-PASSWORD1"},
              {registered(L"ExcludeClipboardContentFromMonitorProcessing"), u""}});
-  EXPECT_EQ(*read_clipboard_text(), U"");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U""));
   owner.put({{CF_UNICODETEXT, u"SECRET-PASSWORD2"}});
-  EXPECT_EQ(*read_clipboard_text(), U"SECRET-PASSWORD2");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"SECRET-PASSWORD2"));
 }
 
 // Holds the clipboard open on a thread of its own, as another program would.
@@ -130,23 +134,23 @@ class clipboard_held_open {
 TEST(read_clipboard_text, fails_while_another_program_holds_changed_content_open) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"FIRST-1"}});
-  ASSERT_EQ(*read_clipboard_text(), U"FIRST-1");
+  ASSERT_EQ(*read_clipboard_text(), utf8(U"FIRST-1"));
   owner.put({{CF_UNICODETEXT, u"SECOND-2"}});
   {
     const clipboard_held_open held;
     EXPECT_THROW(read_clipboard_text(), std::runtime_error);
   }
-  EXPECT_EQ(*read_clipboard_text(), U"SECOND-2");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"SECOND-2"));
 }
 
 TEST(read_clipboard_text, does_not_open_the_clipboard_while_it_is_unchanged) {
   const clipboard_owner owner;
   owner.put({{CF_UNICODETEXT, u"SAME-3"}});
-  ASSERT_EQ(*read_clipboard_text(), U"SAME-3");
+  ASSERT_EQ(*read_clipboard_text(), utf8(U"SAME-3"));
   // Opening it would fail now: the text can only come from the last read.
   const clipboard_held_open held;
-  EXPECT_EQ(*read_clipboard_text(), U"SAME-3");
-  EXPECT_EQ(*read_clipboard_text(), U"SAME-3");
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"SAME-3"));
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"SAME-3"));
 }
 
 }  // namespace

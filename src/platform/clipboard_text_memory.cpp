@@ -1,0 +1,27 @@
+#include "platform/clipboard_text_memory.hpp"
+
+#include <cstddef>
+
+#include "platform/free_memory.hpp"
+
+namespace tallisk {
+namespace {
+
+// Smaller texts are not worth a pass over the heap: the allocator reuses their memory.
+constexpr std::size_t large_text_bytes = std::size_t{1} << 20;
+
+struct drop_text {
+  void operator()(const std::string* text) const {
+    const bool large = text->capacity() >= large_text_bytes;
+    delete text;
+    if (large) return_free_memory();
+  }
+};
+
+}  // namespace
+
+shared_clipboard_text share_clipboard_text(std::string utf8) {
+  return shared_clipboard_text(new const std::string(std::move(utf8)), drop_text{});
+}
+
+}  // namespace tallisk

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "platform/clipboard.hpp"
+
+namespace tallisk {
+
+// `utf8` as a shared clipboard text. A large text's memory goes back to the system when its
+// last holder drops it, so that a text replaced on the clipboard does not stay resident.
+shared_clipboard_text share_clipboard_text(std::string utf8);
+
+}  // namespace tallisk
