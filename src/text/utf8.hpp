@@ -33,6 +33,9 @@ utf8_front decode_utf8_front(std::string_view utf8);
 
 std::u32string code_points_from_utf8(std::string_view utf8);
 
+// Whether `utf8` is well-formed throughout: no subpart above would be replaced.
+bool is_valid_utf8(std::string_view utf8);
+
 void append_utf8(std::string& out, char32_t code_point);
 
 std::string utf8_from_code_points(std::u32string_view code_points);
