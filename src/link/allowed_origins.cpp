@@ -1,9 +1,7 @@
 #include "link/allowed_origins.hpp"
 
-#include <fstream>
-#include <system_error>
-
 #include "link/settings_file.hpp"
+#include "platform/small_file.hpp"
 
 namespace tallisk {
 
@@ -16,24 +14,22 @@ allowed_origins_setting load_allowed_origins(const std::vector<fs::path>& places
     return result;
   };
   for (const auto& file : places) {
-    std::error_code ec;
-    auto status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) continue;
-    if (ec) return failed(file, "cannot be examined: " + ec.message());
-    if (!fs::is_regular_file(status)) return failed(file, "is not a regular file");
-
-    std::ifstream in(file, std::ios::binary);
-    std::string text;
-    if (in) {
-      text.resize(max_settings_file_size + 1);
-      in.read(text.data(), static_cast<std::streamsize>(text.size()));
-      text.resize(static_cast<std::size_t>(in.gcount()));
+    // Opened first and examined as opened: a FIFO put at the path cannot hang start-up.
+    small_file read = read_small_file(file, max_settings_file_size);
+    switch (read.status) {
+      case small_file_status::missing:
+        continue;
+      case small_file_status::not_a_regular_file:
+        return failed(file, "is not a regular file");
+      case small_file_status::failed:
+        return failed(file, "cannot be read: " + read.error);
+      case small_file_status::read:
+        break;
     }
-    if (!in && !in.eof()) return failed(file, "cannot be read");
-    if (text.size() > max_settings_file_size)
+    if (read.bytes.size() > max_settings_file_size)
       return failed(file, "is larger than " + std::to_string(max_settings_file_size / 1024) +
                               " KiB, so it is not a settings file");
-    return parse_settings_file(text, file);
+    return parse_settings_file(read.bytes, file);
   }
   return {};
 }
