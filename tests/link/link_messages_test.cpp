@@ -8,6 +8,7 @@ namespace tallisk {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 TEST(BuildCheckAndInsert, WritesTheExactAsciiText) {
   struct example {
@@ -154,6 +155,11 @@ TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
   const std::u32string text = U"{\"action\":\"show_notification\",\"title\":\"\u0639\U0001F600\"}";
   const std::string title_utf8 = "\xd8\xb9\xf0\x9f\x98\x80";
   const std::string utf8 = R"({"action":"show_notification","title":")" + title_utf8 + "\"}";
+  auto followed_by = [&](std::u32string_view after) {
+    std::u32string whole = text;
+    whole.append(after);
+    return whole;
+  };
   const read_case cases[] = {
       {"UTF-8", utf8, true, title_utf8},
       {"UTF-8 with byte-order mark", "\xef\xbb\xbf" + utf8, true, title_utf8},
@@ -180,10 +186,10 @@ TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
        encode(U"{\"action\":\"show_notification\",\"msg\":\"\\udc00\"}", 2, true, false), false},
       {"UTF-8 with a NUL and text after the object", utf8 + "\0{}"s, false},
       {"UTF-8 with a NUL at the end", utf8 + "\0"s, false},
-      {"UTF-16LE with a NUL and text after the object", encode(text + U"\0 {}"s, 2, false, false),
-       false},
-      {"UTF-16LE with a NUL at the end", encode(text + U"\0"s, 2, false, false), false},
-      {"UTF-32BE with a NUL at the end", encode(text + U"\0"s, 4, true, true), false},
+      {"UTF-16LE with a NUL and text after the object",
+       encode(followed_by(U"\0 {}"sv), 2, false, false), false},
+      {"UTF-16LE with a NUL at the end", encode(followed_by(U"\0"sv), 2, false, false), false},
+      {"UTF-32BE with a NUL at the end", encode(followed_by(U"\0"sv), 4, true, true), false},
       {"UTF-16LE with half a space after the object", encode(text, 2, false, false) + " ", false},
       {"UTF-16LE with half a NUL after the object", encode(text, 2, false, false) + "\0"s, false},
       {"UTF-32LE with three bytes after the object", encode(text, 4, false, false) + " \0\0"s,
