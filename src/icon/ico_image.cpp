@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tallisk {
 namespace {
 
-// Windows draws icon bitmaps up to 256 pixels a side; PNG entries are given more room, but
-// not so much that a hostile file could make us allocate without bound.
-constexpr int max_bitmap_side = 256;
-constexpr png_uint_32 max_png_side = 1024;
+constexpr auto max_png_side = static_cast<png_uint_32>(max_ico_side);
 constexpr std::uintmax_t max_file_size = 8 * 1024 * 1024;
 
 constexpr std::size_t directory_header_size = 6;
@@ -99,8 +100,8 @@ argb_image decode_bitmap(bytes_view data) {
     throw ico_error(std::to_string(bits_per_pixel) +
                     "-bit bitmaps are not supported, only 32-bit ones");
   if (compression != 0) throw ico_error("compressed bitmaps are not supported");
-  if (width < 1 || width > max_bitmap_side || double_height < 2 ||
-      double_height > 2 * max_bitmap_side || double_height % 2 != 0)
+  if (width < 1 || width > max_ico_side || double_height < 2 ||
+      double_height > 2 * max_ico_side || double_height % 2 != 0)
     throw ico_error("the bitmap size " + std::to_string(width) + "x" +
                     std::to_string(double_height) + " is not that of an icon");
 
@@ -140,18 +141,36 @@ argb_image decode_bitmap(bytes_view data) {
   return result;
 }
 
-argb_image decode_entry(bytes_view file, std::size_t entry_at) {
+bytes_view entry_data(bytes_view file, std::size_t entry_at) {
   const std::uint32_t size = u32_at(file, entry_at + 8);
   const std::uint32_t offset = u32_at(file, entry_at + 12);
   if (offset > file.size() || file.size() - offset < size)
     throw ico_error("the picture lies outside the file");
-  const bytes_view data = file.subspan(offset, size);
-  return is_png(data) ? decode_png(data) : decode_bitmap(data);
+  return file.subspan(offset, size);
 }
 
-}  // namespace
+using picture_size = std::pair<std::uint32_t, std::uint32_t>;
 
-std::vector<argb_image> decode_ico(bytes_view bytes) {
+// The size a picture claims, read from its header without decoding it, so that a picture
+// of a size already kept costs nothing. A header too short to say is left to the decoder,
+// which refuses it.
+std::optional<picture_size> claimed_size(bytes_view data) {
+  if (is_png(data)) {
+    // The signature is followed by the IHDR chunk: length, "IHDR", width, height.
+    static constexpr std::uint8_t ihdr[] = {'I', 'H', 'D', 'R'};
+    if (data.size() < 24 || !std::equal(std::begin(ihdr), std::end(ihdr), data.begin() + 12))
+      return std::nullopt;
+    auto big_endian = [&](std::size_t at) {
+      return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+             std::uint32_t{data[at + 2]} << 8 | std::uint32_t{data[at + 3]};
+    };
+    return picture_size{big_endian(16), big_endian(20)};
+  }
+  if (data.size() < 12) return std::nullopt;
+  return picture_size{u32_at(data, 4), u32_at(data, 8) / 2};
+}
+
+std::vector<argb_image> decode_pictures(bytes_view bytes) {
   if (bytes.size() < directory_header_size || u16_at(bytes, 0) != 0 || u16_at(bytes, 2) != 1)
     throw ico_error("not an icon file");
   const std::uint16_t count = u16_at(bytes, 4);
@@ -160,16 +179,52 @@ std::vector<argb_image> decode_ico(bytes_view bytes) {
     throw ico_error("the icon directory is truncated");
 
   std::vector<argb_image> images;
+  std::set<picture_size> sizes_kept;
+  std::size_t pixels_kept = 0;
   std::string first_failure;
-  for (std::size_t i = 0; i < count; ++i) {
+  auto note = [&](std::size_t entry, const std::string& why) {
+    if (first_failure.empty()) first_failure = "picture " + std::to_string(entry + 1) + ": " + why;
+  };
+  // Entries past the first few are never looked at: no real icon has that many sizes.
+  const std::size_t examined = std::min<std::size_t>(count, max_ico_entries_examined);
+  for (std::size_t i = 0; i < examined; ++i) {
     try {
-      images.push_back(decode_entry(bytes, directory_header_size + i * directory_entry_size));
+      const bytes_view data = entry_data(bytes, directory_header_size + i * directory_entry_size);
+      // A size beyond an icon's is left to the decoder, which refuses it from the header.
+      constexpr auto side = static_cast<std::uint32_t>(max_ico_side);
+      if (const auto size = claimed_size(data); size && size->first <= side && size->second <= side) {
+        if (sizes_kept.contains(*size)) continue;
+        if (pixels_kept + std::size_t{size->first} * size->second > max_ico_total_pixels) {
+          note(i, "the icon holds more pictures than a tray can use");
+          continue;
+        }
+      }
+      argb_image image = is_png(data) ? decode_png(data) : decode_bitmap(data);
+      const picture_size size{static_cast<std::uint32_t>(image.width),
+                              static_cast<std::uint32_t>(image.height)};
+      // A header that claimed another size than the picture has is held to the bounds too.
+      if (sizes_kept.contains(size) || pixels_kept + image.pixels.size() > max_ico_total_pixels)
+        continue;
+      sizes_kept.insert(size);
+      pixels_kept += image.pixels.size();
+      images.push_back(std::move(image));
     } catch (const ico_error& e) {
-      if (first_failure.empty()) first_failure = "picture " + std::to_string(i + 1) + ": " + e.what();
+      note(i, e.what());
     }
   }
   if (images.empty()) throw ico_error(first_failure);
   return images;
+}
+
+}  // namespace
+
+std::vector<argb_image> decode_ico(bytes_view bytes) {
+  try {
+    return decode_pictures(bytes);
+  } catch (const std::bad_alloc&) {
+    // The bounds above keep a file from asking for much, but memory may be short anyway.
+    throw ico_error("there is not enough memory to decode the icon");
+  }
 }
 
 std::vector<argb_image> read_ico_file(const std::filesystem::path& file) {
@@ -180,7 +235,12 @@ std::vector<argb_image> read_ico_file(const std::filesystem::path& file) {
   if (size > max_file_size) throw ico_error("the file is too large for an icon");
 
   std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    throw ico_error("there is not enough memory to read the file");
+  }
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
     throw ico_error("the file cannot be read");
   return decode_ico(bytes);

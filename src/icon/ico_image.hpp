@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -22,9 +23,19 @@ class ico_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The pictures of a Windows icon (ICO) file, one for each entry that is a 32-bit
-// uncompressed bitmap or a PNG. Entries of other kinds are passed over; a file with none
-// left, or one whose sizes do not fit its bytes, is refused with an ico_error.
+// What a tray draws from an icon file: pictures up to 256 pixels a side (the largest
+// Windows icon), one of each size. What a hostile file may make the decoder do is bounded
+// by the entries it looks at and the pixels it keeps, whatever the file claims.
+inline constexpr int max_ico_side = 256;
+inline constexpr std::size_t max_ico_entries_examined = 64;
+inline constexpr std::size_t max_ico_total_pixels = 4 * 256 * 256;
+
+// The pictures of a Windows icon (ICO) file: of the first max_ico_entries_examined
+// entries, the first that decodes of each size, for entries that are 32-bit uncompressed
+// bitmaps or PNGs no larger than max_ico_side, while the pixels kept stay within
+// max_ico_total_pixels. Entries of other kinds are passed over; a file with none left, one
+// whose sizes do not fit its bytes, or one that needs more memory than there is, is refused
+// with an ico_error.
 std::vector<argb_image> decode_ico(std::span<const std::uint8_t> bytes);
 
 // Reads and decodes an icon file; an unreadable or oversized file is an ico_error too.

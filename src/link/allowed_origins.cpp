@@ -1,10 +1,10 @@
 #include "link/allowed_origins.hpp"
 
-#include <fstream>
 #include <optional>
 #include <system_error>
 
 #include "link/settings_file.hpp"
+#include "platform/small_file.hpp"
 
 namespace tallisk {
 
@@ -19,26 +19,24 @@ allowed_origins_setting failed(const fs::path& file, const std::string& what) {
   return result;
 }
 
-// The setting from `file`, or nothing when there is no such file.
+// The setting from `file`, or nothing when there is no such file. The file is opened first
+// and examined as opened: a FIFO put at the path cannot hang start-up.
 std::optional<allowed_origins_setting> load_file(const fs::path& file) {
-  std::error_code ec;
-  auto status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found) return std::nullopt;
-  if (ec) return failed(file, "cannot be examined: " + ec.message());
-  if (!fs::is_regular_file(status)) return failed(file, "is not a regular file");
-
-  std::ifstream in(file, std::ios::binary);
-  std::string text;
-  if (in) {
-    text.resize(max_settings_file_size + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+  small_file read = read_small_file(file, max_settings_file_size);
+  switch (read.status) {
+    case small_file_status::missing:
+      return std::nullopt;
+    case small_file_status::not_a_regular_file:
+      return failed(file, "is not a regular file");
+    case small_file_status::failed:
+      return failed(file, "cannot be read: " + read.error);
+    case small_file_status::read:
+      break;
   }
-  if (!in && !in.eof()) return failed(file, "cannot be read");
-  if (text.size() > max_settings_file_size)
+  if (read.bytes.size() > max_settings_file_size)
     return failed(file, "is larger than " + std::to_string(max_settings_file_size / 1024) +
                             " KiB, so it is not a settings file");
-  allowed_origins_setting setting = parse_settings_file(settings_text_as_utf8(text), file);
+  allowed_origins_setting setting = parse_settings_file(settings_text_as_utf8(read.bytes), file);
   setting.file = file;
   return setting;
 }

@@ -60,7 +60,10 @@ constexpr unsigned parse_flags = rapidjson::kParseIterativeFlag |
 // neither the reader nor the text of a non-string title can exhaust the stack.
 constexpr unsigned max_nesting = 512;
 
-// Forwards the reader's events to the document while counting how deep values nest.
+// Forwards the reader's events to the document while counting how deep values nest, and
+// refuses a string that is not valid UTF-8: the reader turns a lone surrogate escape
+// ("\udc00") and a UTF-32 surrogate code point into the bytes of a surrogate, which no
+// JSON text may stand for and no notification can show.
 class depth_limited_builder {
  public:
   explicit depth_limited_builder(rapidjson::Document& document) : document_(document) {}
@@ -76,9 +79,11 @@ class depth_limited_builder {
     return document_.RawNumber(s, n, copy);
   }
   bool String(const char* s, rapidjson::SizeType n, bool copy) {
-    return document_.String(s, n, copy);
+    return is_valid_utf8({s, n}) && document_.String(s, n, copy);
   }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) {
+    return is_valid_utf8({s, n}) && document_.Key(s, n, copy);
+  }
   bool StartObject() { return enter() && document_.StartObject(); }
   bool EndObject(rapidjson::SizeType members) { return leave() && document_.EndObject(members); }
   bool StartArray() { return enter() && document_.StartArray(); }
@@ -95,6 +100,39 @@ class depth_limited_builder {
   unsigned depth_ = 0;
 };
 
+// The message's bytes for the reader. The reader takes a NUL character for the end of its
+// input, so the stream also tells whether the reader got to the true end: a NUL followed by
+// more text must not end a message early.
+class message_stream {
+ public:
+  using Ch = char;
+  explicit message_stream(std::string_view bytes) : bytes_(bytes) {}
+
+  Ch Peek() const { return at_ < bytes_.size() ? bytes_[at_] : '\0'; }
+  Ch Take() {
+    if (at_ < bytes_.size()) return bytes_[at_++];
+    read_past_end_ = true;
+    return '\0';
+  }
+  std::size_t Tell() const { return at_; }
+  // For AutoUTFInputStream's look at the first four bytes.
+  const Ch* Peek4() const { return bytes_.size() - at_ >= 4 ? bytes_.data() + at_ : nullptr; }
+
+  bool at_end() const { return at_ == bytes_.size(); }
+  bool read_past_end() const { return read_past_end_; }
+
+  // Not used by a reader; declared because the stream concept names them.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool read_past_end_ = false;
+};
+
 template <typename SourceEncoding, typename Stream>
 bool parse_into(rapidjson::Document& document, Stream& stream) {
   bool parsed = false;
@@ -108,18 +146,35 @@ bool parse_into(rapidjson::Document& document, Stream& stream) {
   return parsed;
 }
 
+std::size_t code_unit_size(rapidjson::UTFType type) {
+  switch (type) {
+    case rapidjson::kUTF16LE:
+    case rapidjson::kUTF16BE:
+      return 2;
+    case rapidjson::kUTF32LE:
+    case rapidjson::kUTF32BE:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
 bool parse_link_message(rapidjson::Document& document, std::string_view message,
                         link_frame frame) {
+  message_stream bytes(message);
   if (frame == link_frame::text) {
-    // A text frame is UTF-8 already; a byte-order mark there is not JSON and fails.
-    rapidjson::MemoryStream bytes(message.data(), message.size());
-    return parse_into<rapidjson::UTF8<>>(document, bytes);
+    // A text frame is UTF-8 already; a byte-order mark there is not JSON and fails. The
+    // reader stops at the first NUL: what follows it is text after the JSON value.
+    return parse_into<rapidjson::UTF8<>>(document, bytes) && bytes.at_end();
   }
   // A binary frame may be UTF-8, UTF-16 or UTF-32, told by its byte-order mark or by the
   // pattern of zero bytes at its start; a UTF-8 byte-order mark is skipped.
-  rapidjson::MemoryStream bytes(message.data(), message.size());
-  rapidjson::AutoUTFInputStream<unsigned, rapidjson::MemoryStream> decoded(bytes);
-  return parse_into<rapidjson::AutoUTF<unsigned>>(document, decoded);
+  rapidjson::AutoUTFInputStream<unsigned, message_stream> decoded(bytes);
+  if (!parse_into<rapidjson::AutoUTF<unsigned>>(document, decoded)) return false;
+  // The decoder reads one character ahead, so the reader's end is the true end only when
+  // that read found no bytes left; and the bytes must be whole code units (a half unit
+  // would be read as if padded with zero bytes).
+  return bytes.read_past_end() && message.size() % code_unit_size(decoded.GetType()) == 0;
 }
 
 // A title or body as shown: a string as it is; any other JSON value as its compact JSON text.

@@ -1,10 +1,12 @@
 #include "link/web_origin.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
-#include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/address_v6.hpp>
 
 #include "link/quoted.hpp"
@@ -13,8 +15,9 @@ namespace tallisk {
 
 namespace {
 
+// What a browser's URL parser keeps in a host as it is; '_' among them (http://my_host:8000).
 bool is_host_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 bool all_digits(std::string_view text) {
@@ -22,46 +25,150 @@ bool all_digits(std::string_view text) {
                                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<std::string> ipv6_problem(std::string_view literal, const std::string& subject) {
-  boost::system::error_code ec;
-  auto address = boost::asio::ip::make_address_v6(std::string(literal), ec);
-  if (ec) return subject + " has an invalid IPv6 address";
-  // Browsers write IPv6 hosts in one canonical form; any other spelling never matches.
-  if (address.to_string() != literal)
-    return subject + " must write the address as browsers do: [" + address.to_string() + "]";
-  return std::nullopt;
+// A host is checked, then, if a browser would write it differently, given in the form the
+// browser writes (`canonical`), so that the refusal can name the entry that would match.
+struct host_check {
+  std::optional<std::string> problem;
+  std::optional<std::string> canonical;
+};
+
+host_check refused(std::string problem) { return {std::move(problem), std::nullopt}; }
+
+// One part of a host read as browsers read IPv4 numbers: decimal, "0x" hexadecimal (an
+// empty "0x" is zero) or, with a leading zero, octal. Values beyond 32 bits are no address.
+std::optional<std::uint64_t> ipv4_number(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  unsigned radix = 10;
+  if (part.starts_with("0x")) {
+    radix = 16;
+    part.remove_prefix(2);
+  } else if (part.size() > 1 && part.front() == '0') {
+    radix = 8;
+    part.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  for (char c : part) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else return std::nullopt;
+    if (digit >= radix) return std::nullopt;
+    value = value * radix + digit;
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return value;
 }
 
-std::optional<std::string> host_name_problem(std::string_view host, const std::string& subject) {
-  if (host.empty()) return subject + " has no host";
+// A host whose last part is a number in any of those forms is an IPv4 address to a
+// browser, which writes it in dotted decimal; one that is not a valid address makes the
+// browser refuse the page's URL, so no page could ever have it as its origin.
+std::optional<host_check> ipv4_check(std::string_view host, std::string_view last_label,
+                                     const std::string& subject) {
+  if (!all_digits(last_label) && !ipv4_number(last_label).has_value()) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (std::string_view rest = host;;) {
+    auto dot = rest.find('.');
+    auto number = ipv4_number(rest.substr(0, dot));
+    if (!number || numbers.size() == 4)
+      return refused(subject + " ends in a number, so browsers read its host as an IPv4 "
+                               "address, and it is not a valid one");
+    numbers.push_back(*number);
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
+  }
+  std::uint64_t address = 0;
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    if (numbers[i] > 255) return refused(subject + " has an invalid IPv4 address");
+    address |= numbers[i] << (8 * (3 - i));
+  }
+  const unsigned last_bits = 8 * static_cast<unsigned>(5 - numbers.size());
+  if (last_bits < 32 && numbers.back() >> last_bits != 0)
+    return refused(subject + " has an invalid IPv4 address");
+  address |= numbers.back();
+  std::string dotted;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    if (!dotted.empty()) dotted += '.';
+    dotted += std::to_string((address >> shift) & 0xFF);
+  }
+  if (dotted == host) return host_check{};
+  return host_check{std::nullopt, dotted};
+}
+
+host_check host_name_check(std::string_view host, const std::string& subject) {
+  if (host.empty()) return refused(subject + " has no host");
   for (char c : host) {
     if (is_host_char(c)) continue;
-    if (c >= 'A' && c <= 'Z') return subject + " must have its host in lower case, as browsers send it";
+    if (c >= 'A' && c <= 'Z')
+      return refused(subject + " must have its host in lower case, as browsers send it");
     if (static_cast<unsigned char>(c) >= 0x80)
-      return subject + " must write an international host name in its xn-- form";
-    return subject + " has the character " + quoted(std::string_view(&c, 1)) +
-           ", which a host name cannot hold";
+      return refused(subject + " must write an international host name in its xn-- form");
+    return refused(subject + " has the character " + quoted(std::string_view(&c, 1)) +
+                   ", which a host name cannot hold");
   }
-  if (host.size() > 253) return subject + " has a host name longer than 253 characters";
+  if (host.size() > 253) return refused(subject + " has a host name longer than 253 characters");
   std::string_view last_label;
   for (std::string_view rest = host;;) {
     auto dot = rest.find('.');
     std::string_view label = rest.substr(0, dot);
-    if (label.empty()) return subject + " has an empty part in its host name";
-    if (label.size() > 63) return subject + " has a host name part longer than 63 characters";
+    if (label.empty()) return refused(subject + " has an empty part in its host name");
+    if (label.size() > 63)
+      return refused(subject + " has a host name part longer than 63 characters");
     if (label.front() == '-' || label.back() == '-')
-      return subject + " has a host name part that starts or ends with '-'";
+      return refused(subject + " has a host name part that starts or ends with '-'");
     last_label = label;
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
-  // A host whose last part is a number is read by browsers as an IPv4 address.
-  if (all_digits(last_label)) {
-    boost::system::error_code ec;
-    auto address = boost::asio::ip::make_address_v4(std::string(host), ec);
-    if (ec || address.to_string() != host) return subject + " has an invalid IPv4 address";
+  if (auto check = ipv4_check(host, last_label, subject)) return *check;
+  return {};
+}
+
+// An IPv6 address as browsers write it: lower-case hexadecimal pieces without leading
+// zeros, the first longest run of two or more zero pieces written "::", and never dotted
+// IPv4 notation ("::ffff:127.0.0.1" is written "::ffff:7f00:1").
+std::string browser_ipv6_text(const boost::asio::ip::address_v6::bytes_type& bytes) {
+  std::array<unsigned, 8> pieces{};
+  for (std::size_t i = 0; i < 8; ++i) pieces[i] = unsigned{bytes[2 * i]} << 8 | bytes[2 * i + 1];
+  std::size_t compress = pieces.size(), best = 1;
+  for (std::size_t i = 0; i < pieces.size();) {
+    std::size_t run = 0;
+    while (i + run < pieces.size() && pieces[i + run] == 0) ++run;
+    if (run > best) {
+      best = run;
+      compress = i;
+    }
+    i += run == 0 ? 1 : run;
   }
-  return std::nullopt;
+  constexpr std::string_view hex = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i == compress) {
+      text += i == 0 ? "::" : ":";
+      i += best - 1;
+      continue;
+    }
+    bool digits = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      unsigned digit = (pieces[i] >> shift) & 0xFu;
+      if (digit == 0 && !digits && shift != 0) continue;
+      digits = true;
+      text += hex[digit];
+    }
+    if (i != pieces.size() - 1) text += ':';
+  }
+  return text;
+}
+
+host_check ipv6_check(std::string_view literal, const std::string& subject) {
+  if (literal.find('%') != std::string_view::npos)
+    return refused(subject + " has a zone index ('%...') in its IPv6 address, which "
+                             "browsers never send in an origin");
+  boost::system::error_code ec;
+  auto address = boost::asio::ip::make_address_v6(std::string(literal), ec);
+  if (ec) return refused(subject + " has an invalid IPv6 address");
+  std::string canonical = "[" + browser_ipv6_text(address.to_bytes()) + "]";
+  if (canonical.substr(1, canonical.size() - 2) == literal) return {};
+  return {std::nullopt, canonical};
 }
 
 std::optional<std::string> port_problem(std::string_view port, std::string_view scheme,
@@ -104,10 +211,12 @@ std::optional<std::string> web_origin_problem(std::string_view origin) {
 
   std::string_view port;
   bool has_port = false;
+  host_check host;
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
     if (close == std::string_view::npos) return subject + " has an unclosed IPv6 address";
-    if (auto problem = ipv6_problem(authority.substr(1, close - 1), subject)) return problem;
+    host = ipv6_check(authority.substr(1, close - 1), subject);
+    if (host.problem) return host.problem;
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') return subject + " has text after its IPv6 address";
@@ -116,13 +225,21 @@ std::optional<std::string> web_origin_problem(std::string_view origin) {
     }
   } else {
     auto colon = authority.find(':');
-    if (auto problem = host_name_problem(authority.substr(0, colon), subject)) return problem;
+    host = host_name_check(authority.substr(0, colon), subject);
+    if (host.problem) return host.problem;
     if (colon != std::string_view::npos) {
       has_port = true;
       port = authority.substr(colon + 1);
     }
   }
-  if (has_port) return port_problem(port, scheme, subject);
+  if (has_port) {
+    if (auto problem = port_problem(port, scheme, subject)) return problem;
+  }
+  if (host.canonical) {
+    std::string as_sent = std::string(scheme) + "://" + *host.canonical;
+    if (has_port) as_sent += ":" + std::string(port);
+    return subject + " is not how browsers write that address; they send " + quoted(as_sent);
+  }
   return std::nullopt;
 }
 

@@ -106,4 +106,14 @@ std::string utf8_from_code_points(std::u32string_view code_points) {
   return utf8;
 }
 
+bool is_valid_utf8(std::string_view utf8) {
+  while (!utf8.empty()) {
+    const auto [code_point, length] = decode_utf8_front(utf8);
+    // U+FFFD itself, written out (EF BF BD), is a character like any other.
+    if (code_point == replacement_character && !utf8.starts_with("\xEF\xBF\xBD")) return false;
+    utf8.remove_prefix(length);
+  }
+  return true;
+}
+
 }  // namespace tallisk

@@ -40,6 +40,8 @@ std::string well_formed_utf8(std::string bytes);
 
 // Latin-1 (ISO 8859-1, each byte one code point) as UTF-8.
 std::string utf8_from_latin1(std::string_view latin1);
+// Whether `utf8` is well-formed throughout: no subpart above would be replaced.
+bool is_valid_utf8(std::string_view utf8);
 
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -124,6 +124,67 @@ TEST(IcoImage, RefusesFilesThatAreBrokenOrLie) {
   for (const auto& c : cases) EXPECT_THAT(failure_of(c.file), HasSubstr(c.reason)) << c.name;
 }
 
+// A multi-size icon as icon editors write one: every size comes out, each once.
+TEST(IcoImage, EachSizeOfANormalIconIsDecodedOnce) {
+  auto square = [](int side, std::uint32_t argb) {
+    return bitmap_entry(side, side, std::vector<std::uint32_t>(side * side, argb));
+  };
+  const bytes big = png_picture(256, 256, bytes(256 * 256 * 4, 0x5A));
+  const auto images = decode_ico(
+      ico_file({square(16, 0xFF000010), square(32, 0xFF000020), square(48, 0xFF000030), big,
+                square(32, 0xFF0000FF)}));
+  std::vector<std::pair<int, int>> sizes;
+  for (const auto& image : images) sizes.emplace_back(image.width, image.height);
+  EXPECT_THAT(sizes, ElementsAre(std::pair{16, 16}, std::pair{32, 32}, std::pair{48, 48},
+                                 std::pair{256, 256}));
+  // Of two pictures of one size, the first is kept.
+  EXPECT_EQ(images[1].pixels.front(), 0xFF000020u);
+  EXPECT_EQ(images[3].pixels.front(), 0x5A5A5A5Au);
+}
+
+// Directories that claim many pictures, or pictures larger than an icon, end in a readable
+// refusal or a bounded set of pictures: never an allocation that ends the program (under
+// AddressSanitizer a request of gigabytes aborts the test).
+TEST(IcoImage, HostileDirectoriesCannotMakeTheDecoderAllocateWithoutBound) {
+  const bytes huge = png_picture(1024, 1024, bytes(1024 * 1024 * 4, 0));
+  const bytes largest = png_picture(256, 256, bytes(256 * 256 * 4, 0x11));
+  const bytes small = bitmap_entry(16, 16, test::sample_pixels_16());
+
+  EXPECT_THAT(failure_of(test::ico_file_repeating(huge, 65535)),
+              HasSubstr("larger than an icon can be"));
+  EXPECT_THAT(failure_of(test::ico_file_repeating(huge, 100)),
+              HasSubstr("larger than an icon can be"));
+  for (const auto& [picture, side] : {std::pair{largest, 256}, std::pair{small, 16}}) {
+    for (std::size_t count : {std::size_t{100}, std::size_t{65535}}) {
+      const auto images = decode_ico(test::ico_file_repeating(picture, count));
+      ASSERT_EQ(images.size(), 1u) << count << " entries of " << side;
+      EXPECT_EQ(images[0].width, side);
+    }
+  }
+}
+
+TEST(IcoImage, ThePixelsKeptAreBoundedWhateverSizesTheFileLists) {
+  std::vector<bytes> entries;
+  for (png_uint_32 side = 256; side > 236; --side)
+    entries.push_back(png_picture(side, side, bytes(std::size_t{side} * side * 4, 0x22)));
+  const auto images = decode_ico(ico_file(entries));
+  std::size_t pixels = 0;
+  for (const auto& image : images) pixels += image.pixels.size();
+  EXPECT_LE(pixels, max_ico_total_pixels);
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images[0].width, 256);
+  EXPECT_GT(images.size(), 1u);
+}
+
+TEST(IcoImage, OnlyTheFirstEntriesOfALongDirectoryAreLookedAt) {
+  const bytes eight_bit = bitmap_entry(1, 1, {0xFF000000}, {}, 8);
+  std::vector<bytes> entries(max_ico_entries_examined, eight_bit);
+  entries.push_back(bitmap_entry(1, 1, {0xFF0000FF}));
+  EXPECT_THAT(failure_of(ico_file(entries)), HasSubstr("8-bit"));
+  entries.erase(entries.begin());
+  EXPECT_EQ(decode_ico(ico_file(entries)).size(), 1u);
+}
+
 TEST(IcoImage, EveryTruncationOfAValidFileIsRefused) {
   const bytes good = ico_file({bitmap_entry(16, 16, test::sample_pixels_16())});
   ASSERT_NO_THROW(decode_ico(good));

@@ -2,9 +2,19 @@
 // settings file is read, and that every broken file falls back to the default list.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "link/allowed_origins.hpp"
 #include "link/settings_file.hpp"
@@ -22,7 +32,11 @@ TEST(web_origin, accepts_origins_as_browsers_write_them) {
   for (const char* origin :
        {"https://vemora.com", "http://localhost:3000", "http://127.0.0.1:8000",
         "https://[::1]:8443", "http://[2001:db8::1]", "https://a-b.example.co.uk",
-        "https://xn--mller-kva.de", "https://vemora.com:65535", "http://localhost"})
+        "https://xn--mller-kva.de", "https://vemora.com:65535", "http://localhost",
+        "http://my_host:8000", "https://_dmarc.example", "http://[::ffff:7f00:1]",
+        "http://[::ffff:7f00:1]:8000", "http://[fe80::1]", "http://[1::1:0:0:1]",
+        "http://[::]", "http://[1:2:3:4:5:6:7:8]", "http://[1:0:2:3:4:5:6:7]", "http://0.0.0.0", "http://10.0.0.255:81",
+        "http://0xg.example", "http://a.08x"})
     EXPECT_EQ(web_origin_problem(origin), std::nullopt) << origin;
 }
 
@@ -54,12 +68,39 @@ TEST(web_origin, refuses_what_never_equals_an_origin_header_or_opens_the_door_wi
            {"https://vemora..com", "empty part"},
            {"https://vemora.com.", "empty part"},
            {"https://-vemora.com", "starts or ends with '-'"},
-           {"https://vemora_com.com", "which a host name cannot hold"},
+           {"https://vemora^com.com", "which a host name cannot hold"},
+           {"https://vemora com", "which a host name cannot hold"},
            {"https://müller.de", "xn-- form"},
            {"https://256.1.1.1", "invalid IPv4"},
-           {"https://1.2.3", "invalid IPv4"},
-           {"https://010.0.0.1", "invalid IPv4"},
-           {"https://[::0001]", "as browsers do: [::1]"},
+           {"https://256.1.1.1:8443", "invalid IPv4"},
+           {"https://1.2.3.4.5", "not a valid one"},
+           {"https://1.2.3.256", "invalid IPv4"},
+           {"https://1.2.65536", "invalid IPv4"},
+           {"https://4294967296", "not a valid one"},
+           {"http://a.0x1", "not a valid one"},
+           {"http://a.1", "not a valid one"},
+           {"http://example.09", "not a valid one"},
+           {"http://a.0x", "not a valid one"},
+           // Numbers in the other forms browsers read: the refusal names what they send.
+           {"http://1.0x7f", "they send 'http://1.0.0.127'"},
+           {"http://0x7f.1", "they send 'http://127.0.0.1'"},
+           {"http://0x7f000001:8000", "they send 'http://127.0.0.1:8000'"},
+           {"http://2130706433", "they send 'http://127.0.0.1'"},
+           {"https://1.2.3", "they send 'https://1.2.0.3'"},
+           {"https://010.0.0.1", "they send 'https://8.0.0.1'"},
+           {"http://127.0.0.01", "they send 'http://127.0.0.1'"},
+           {"http://0x", "they send 'http://0.0.0.0'"},
+           {"https://4294967295", "they send 'https://255.255.255.255'"},
+           {"https://[::0001]", "they send 'https://[::1]'"},
+           {"http://[::ffff:127.0.0.1]", "they send 'http://[::ffff:7f00:1]'"},
+           {"http://[::ffff:127.0.0.1]:8000", "they send 'http://[::ffff:7f00:1]:8000'"},
+           {"http://[::1.2.3.4]", "they send 'http://[::102:304]'"},
+           {"http://[2001:DB8::1]", "they send 'http://[2001:db8::1]'"},
+           {"http://[1:0:0:1:0:0:0:1]", "they send 'http://[1:0:0:1::1]'"},
+           {"http://[1:0:0:0:1:0:0:1]", "they send 'http://[1::1:0:0:1]'"},
+           {"http://[fe80::1%lo]", "zone index"},
+           {"http://[fe80::1%25lo]:8000", "zone index"},
+           {"https://[::1]:443", "default port"},
            {"https://[zz::1]", "invalid IPv6"},
            {"https://[::1", "unclosed"},
            {"https://[::1]x", "after its IPv6"},
@@ -239,6 +280,76 @@ TEST_F(loading, a_file_named_on_the_command_line_is_the_only_one_read) {
   ASSERT_EQ(setting.problems.size(), 1u);
   EXPECT_EQ(setting.problems[0], missing.string() + ": does not exist");
 }
+
+#ifndef _WIN32
+// FIFOs and symbolic links are POSIX things; Windows' own check (a file on a disk, not a
+// folder) is covered by the folder case above, which runs there too.
+
+// Loads the setting on a thread of its own. Should the load wait on a FIFO, the FIFO is
+// opened for writing so that the load, and so the test, can end: the failure is reported
+// rather than a hung test.
+allowed_origins_setting load_or_unblock(const fs::path& file, bool& waited) {
+  auto loading = std::async(std::launch::async, [&] { return load_allowed_origins({file}); });
+  waited = loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+  while (waited && loading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  return loading.get();
+}
+
+TEST_F(loading, a_fifo_at_the_settings_path_is_refused_without_waiting_for_a_writer) {
+  fs::path fifo = dir.path() / "tallisk.conf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  bool waited = false;
+  auto setting = load_or_unblock(fifo, waited);
+  EXPECT_FALSE(waited) << "the load waited for a writer";
+  EXPECT_EQ(setting.allowed_origins, default_list);
+  ASSERT_EQ(setting.problems.size(), 1u);
+  EXPECT_EQ(setting.problems[0], fifo.string() + ": is not a regular file");
+}
+
+// The file is examined as opened: a FIFO swapped in for the file at any moment of a load is
+// refused, never waited on, and the file itself is read whole.
+TEST_F(loading, a_fifo_swapped_in_for_the_file_never_hangs_the_load) {
+  fs::path regular = write("regular.conf", "allowed_origins = http://swap.example");
+  // There from the start: each load finds either the file or a FIFO, never nothing.
+  fs::path file = write("tallisk.conf", "allowed_origins = http://swap.example");
+  fs::path fifo = dir.path() / "fifo.conf";
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    std::error_code ignored;
+    while (!stop) {
+      fs::copy_file(regular, dir.path() / "next.conf", fs::copy_options::overwrite_existing,
+                    ignored);
+      fs::rename(dir.path() / "next.conf", file, ignored);
+      ::mkfifo(fifo.c_str(), 0600);
+      fs::rename(fifo, file, ignored);
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    bool waited = false;
+    auto setting = load_or_unblock(file, waited);
+    EXPECT_FALSE(waited) << "load " << i << " waited for a writer";
+    if (waited) break;
+    if (setting.problems.empty())
+      EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://swap.example"});
+    else
+      EXPECT_EQ(setting.problems, std::vector<std::string>{file.string() + ": is not a regular file"});
+  }
+  stop = true;
+  swapper.join();
+}
+
+TEST_F(loading, a_symbolic_link_to_the_settings_file_is_followed) {
+  fs::path target = write("kept/elsewhere.conf", "allowed_origins = http://linked.example");
+  fs::path link = dir.path() / "tallisk.conf";
+  fs::create_symlink(target, link);
+  auto setting = load_allowed_origins({link});
+  EXPECT_TRUE(setting.problems.empty());
+  EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://linked.example"});
+}
+#endif
 
 }  // namespace
 }  // namespace tallisk

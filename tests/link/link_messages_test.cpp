@@ -10,6 +10,7 @@ namespace tallisk {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 TEST(BuildCheckAndInsert, WritesTheExactAsciiText) {
   struct example {
@@ -92,6 +93,25 @@ TEST(ReadLinkMessage, TextMessages) {
       {"byte-order mark in a text message", "\xef\xbb\xbf{\"action\":\"show_notification\"}",
        false},
       {"unterminated", R"({"action":"show_notification")", false},
+      {"NUL and text after the object", "{\"action\":\"show_notification\"}\0{\"x\":1}"s, false},
+      {"NUL after the object", "{\"action\":\"show_notification\"}\0"s, false},
+      {"NUL before the object", "\0{\"action\":\"show_notification\"}"s, false},
+      {"raw NUL in a string", "{\"action\":\"show_notification\",\"msg\":\"a\0b\"}"s, false},
+      {"lone low surrogate escape", R"({"action":"show_notification","title":"A\udc00B"})", false},
+      {"lone high surrogate escape", R"({"action":"show_notification","title":"A\ud800B"})", false},
+      {"high surrogate escape at the end", R"({"action":"show_notification","msg":"\ud83d"})",
+       false},
+      {"two low surrogate escapes", R"({"action":"show_notification","msg":"\udc00\udc00"})",
+       false},
+      {"reversed surrogate pair", R"({"action":"show_notification","msg":"\ude00\ud83d"})",
+       false},
+      {"lone surrogate in a member name", R"({"action":"show_notification","\udfff":1})", false},
+      {"lone surrogate in an ignored array", R"({"action":"show_notification","x":["\udc00"]})",
+       false},
+      {"surrogate pair escape", R"({"action":"show_notification","title":"\ud83d\ude00"})", true,
+       "\xf0\x9f\x98\x80"},
+      {"surrogate as CESU-8 bytes", "{\"action\":\"show_notification\",\"title\":\"\xed\xb0\x80\"}",
+       false},
   };
   for (const auto& c : cases) expect_read(c, link_frame::text);
 }
@@ -137,6 +157,11 @@ TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
   const std::u32string text = U"{\"action\":\"show_notification\",\"title\":\"\u0639\U0001F600\"}";
   const std::string title_utf8 = "\xd8\xb9\xf0\x9f\x98\x80";
   const std::string utf8 = R"({"action":"show_notification","title":")" + title_utf8 + "\"}";
+  auto followed_by = [&](std::u32string_view after) {
+    std::u32string whole = text;
+    whole.append(after);
+    return whole;
+  };
   const read_case cases[] = {
       {"UTF-8", utf8, true, title_utf8},
       {"UTF-8 with byte-order mark", "\xef\xbb\xbf" + utf8, true, title_utf8},
@@ -151,6 +176,28 @@ TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
       {"broken UTF-8", "{\"action\":\"show_notification\",\"title\":\"\xff\"}", false},
       {"odd UTF-16 length", encode(text, 2, false, false) + "x", false},
       {"not JSON", encode(U"hello", 2, false, false), false},
+      {"UTF-32LE with a surrogate code point",
+       encode(U"{\"action\":\"show_notification\",\"title\":\"A\xDC00" U"B\"}", 4, false, false),
+       false},
+      {"UTF-32BE with a surrogate code point",
+       encode(U"{\"action\":\"show_notification\",\"msg\":\"\xD83D\xDE00\"}", 4, true, true),
+       false},
+      {"UTF-16 with a lone low surrogate",
+       encode(U"{\"action\":\"show_notification\",\"msg\":\"\xDC00\"}", 2, false, false), false},
+      {"UTF-16 escape of a lone surrogate",
+       encode(U"{\"action\":\"show_notification\",\"msg\":\"\\udc00\"}", 2, true, false), false},
+      {"UTF-8 with a NUL and text after the object", utf8 + "\0{}"s, false},
+      {"UTF-8 with a NUL at the end", utf8 + "\0"s, false},
+      {"UTF-16LE with a NUL and text after the object",
+       encode(followed_by(U"\0 {}"sv), 2, false, false), false},
+      {"UTF-16LE with a NUL at the end", encode(followed_by(U"\0"sv), 2, false, false), false},
+      {"UTF-32BE with a NUL at the end", encode(followed_by(U"\0"sv), 4, true, true), false},
+      {"UTF-16LE with half a space after the object", encode(text, 2, false, false) + " ", false},
+      {"UTF-16LE with half a NUL after the object", encode(text, 2, false, false) + "\0"s, false},
+      {"UTF-32LE with three bytes after the object", encode(text, 4, false, false) + " \0\0"s,
+       false},
+      {"UTF-16LE with white space after the object", encode(text + U" \r\n", 2, false, false), true,
+       title_utf8},
   };
   for (const auto& c : cases) expect_read(c, link_frame::binary);
 }

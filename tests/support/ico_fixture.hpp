@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,26 @@ inline std::vector<std::uint8_t> ico_file(const std::vector<std::vector<std::uin
     offset += static_cast<std::uint32_t>(entry.size());
   }
   for (const auto& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
+  return out;
+}
+
+// An icon file whose `count` directory entries all point at the one picture stored after
+// the directory: a few bytes per entry that claim as many pictures as a file can list.
+inline std::vector<std::uint8_t> ico_file_repeating(const std::vector<std::uint8_t>& picture,
+                                                    std::size_t count) {
+  std::vector<std::uint8_t> out;
+  put_le(out, 0, 2);
+  put_le(out, 1, 2);
+  put_le(out, static_cast<std::uint32_t>(count), 2);
+  const auto offset = static_cast<std::uint32_t>(6 + 16 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.insert(out.end(), {0, 0, 0, 0});
+    put_le(out, 1, 2);
+    put_le(out, 32, 2);
+    put_le(out, static_cast<std::uint32_t>(picture.size()), 4);
+    put_le(out, offset, 4);
+  }
+  out.insert(out.end(), picture.begin(), picture.end());
   return out;
 }
 

@@ -13,6 +13,7 @@ using test::first_difference;
 using test::hex;
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 constexpr char32_t fffd = replacement_character;
 
@@ -57,7 +58,15 @@ TEST(code_points_from_utf8, replaces_each_maximal_subpart_of_broken_input_once) 
   for (const auto& c : cases) {
     const std::u32string decoded = code_points_from_utf8(c.utf8);
     EXPECT_EQ(decoded, c.code_points) << c.name << ":" << hex(c.utf8) << " gave" << hex(decoded);
+    EXPECT_FALSE(is_valid_utf8(c.utf8)) << c.name;
+    EXPECT_FALSE(is_valid_utf8("ok" + c.utf8 + "\xEF\xBF\xBD")) << c.name << " between valid text";
   }
+}
+
+TEST(is_valid_utf8, accepts_well_formed_text_including_a_written_replacement_character) {
+  for (std::string_view text : {""sv, "plain"sv, "\xEF\xBF\xBD"sv, "\xC3\xA9\xE2\x82\xAC"sv,
+                                "\xF0\x9F\x98\x80"sv, "\xF4\x8F\xBF\xBF"sv, "a\0b"sv})
+    EXPECT_TRUE(is_valid_utf8(text)) << hex(text);
 }
 
 TEST(decode_utf8_front, takes_one_character_or_one_broken_subpart) {

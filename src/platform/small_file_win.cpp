@@ -1,0 +1,66 @@
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/small_file.hpp"
+
+namespace tallisk {
+namespace {
+
+class file_handle {
+ public:
+  explicit file_handle(HANDLE handle) : handle_(handle) {}
+  ~file_handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  file_handle(const file_handle&) = delete;
+  file_handle& operator=(const file_handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+small_file failed(DWORD error) {
+  return {small_file_status::failed, {},
+          std::system_category().message(static_cast<int>(error))};
+}
+
+}  // namespace
+
+small_file read_small_file(const std::filesystem::path& path, std::size_t limit) {
+  // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is reported as what it
+  // is rather than as "access denied"; sharing everything leaves an editor free to save.
+  file_handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return {small_file_status::missing, {}, {}};
+    return failed(error);
+  }
+  // A pipe or a console device is not a file on a disk; a folder is one, but a folder.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return {small_file_status::not_a_regular_file, {}, {}};
+
+  small_file result{small_file_status::read, std::string(limit + 1, '\0'), {}};
+  std::size_t filled = 0;
+  while (filled < result.bytes.size()) {
+    const std::size_t left = result.bytes.size() - filled;
+    const DWORD chunk = left > 1u << 30 ? 1u << 30 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), result.bytes.data() + filled, chunk, &got, nullptr))
+      return failed(GetLastError());
+    if (got == 0) break;
+    filled += got;
+  }
+  result.bytes.resize(filled);
+  return result;
+}
+
+}  // namespace tallisk
