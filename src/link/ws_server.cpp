@@ -9,6 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "link/ws_broadcast_loop.hpp"
+#include "link/port_holder.hpp"
 #include "link/ws_listener.hpp"
 #include "log/log.hpp"
 #include "notify/show_notification.hpp"
@@ -67,7 +68,8 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
   } catch (const boost::system::system_error& e) {
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.code().message() +
              (e.code() == asio::error::address_in_use
-                  ? " (is another copy running?); this copy will not serve pages"
+                  ? " (the port is " + describe_port_holder(endpoint) +
+                        "); this copy will not serve pages"
                   : ""));
   } catch (const std::exception& e) {
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.what());

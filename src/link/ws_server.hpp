@@ -22,8 +22,8 @@ inline constexpr std::string_view settings_file_problem_title = "Tallisk: settin
 
 // The server thread's entry. Runs an event loop of its own for the link server and the
 // broadcast loop, and returns only when they fail (the port is taken, say by a second
-// running copy: one line on standard error, nothing for the user) or when `stop` is
-// requested. Never throws.
+// running copy: one line on standard error, saying whose program holds the port, nothing
+// for the user) or when `stop` is requested. Never throws.
 void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
                    connection_set& connected_clients, message_queue& message_queue,
                    const allowed_origins_setting& setting, const ws_limits& limits = {},
