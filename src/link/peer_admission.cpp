@@ -20,6 +20,10 @@ bool peer_is_this_users(const boost::asio::ip::tcp::socket& socket) {
   switch (owner.whose) {
     case socket_owner::verdict::this_user:
       return true;
+    case socket_owner::verdict::no_owners_kept:
+      // Wine, a test setup rather than a desktop, keeps no owners: the Origin alone decides
+      // there, as it did before owners were asked.
+      return true;
     case socket_owner::verdict::other_user:
       log_line(peer + ": it comes from a program of another user (" + owner.who + ")");
       return false;

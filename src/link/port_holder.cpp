@@ -11,6 +11,7 @@ std::string describe_port_holder(const boost::asio::ip::tcp::endpoint& endpoint)
     case socket_owner::verdict::other_user:
       return "held by a program of another user: your pages may be talking to it";
     case socket_owner::verdict::unknown:
+    case socket_owner::verdict::no_owners_kept:
       break;
   }
   return "held by a program Tallisk cannot identify";

@@ -12,6 +12,10 @@ struct socket_owner {
     this_user,   // a program running as the user this program runs as
     other_user,  // a program of another user (or the system)
     unknown,     // the system did not say: no such socket, or no right to ask
+    // The system keeps no owners at all: Wine (8.0) lists every connection with no owning
+    // process. Only Wine says this; on Windows and Linux an owner is always known or the
+    // answer is `unknown`.
+    no_owners_kept,
   };
   verdict whose = verdict::unknown;
   // For a log line: who it is when known ("uid 65534 (nobody)", a Windows account), or why

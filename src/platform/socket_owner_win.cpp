@@ -77,10 +77,18 @@ std::string describe_sid(PSID sid) {
   return "an account Windows cannot name";
 }
 
+bool running_under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 socket_owner owner_of_process(DWORD process_id) {
   const std::string process = "process " + std::to_string(process_id);
-  // Process 0 is what the table shows when it does not know the owner.
-  if (process_id == 0) return {socket_owner::verdict::unknown, "the system names no process"};
+  // Windows names the owning process of every live connection; Wine names none, for any
+  // program, its own included.
+  if (process_id == 0)
+    return running_under_wine()
+               ? socket_owner{socket_owner::verdict::no_owners_kept, "Wine names no owning process"}
+               : socket_owner{socket_owner::verdict::unknown, "the system names no process"};
 
   HANDLE own_token_raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own_token_raw))

@@ -27,6 +27,7 @@ std::string verdict_name(verdict whose) {
     case verdict::this_user: return "this user";
     case verdict::other_user: return "another user";
     case verdict::unknown: return "unknown";
+    case verdict::no_owners_kept: return "no owners kept";
   }
   return "?";
 }

@@ -23,11 +23,16 @@ std::string verdict_name(verdict whose) {
     case verdict::this_user: return "this user";
     case verdict::other_user: return "another user";
     case verdict::unknown: return "unknown";
+    case verdict::no_owners_kept: return "no owners kept";
   }
   return "?";
 }
 
 const std::string this_process = "process " + std::to_string(GetCurrentProcessId()) + " of ";
+
+bool under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 TEST(socket_owner, a_connection_and_a_listener_of_this_process_are_this_users) {
   asio::io_context io;
@@ -37,6 +42,11 @@ TEST(socket_owner, a_connection_and_a_listener_of_this_process_are_this_users) {
   tcp::socket accepted = listener.accept();
 
   const socket_owner peer = owner_of_peer(accepted.local_endpoint(), accepted.remote_endpoint());
+  if (under_wine()) {
+    // Wine finds the connection in its table but names no owner, not even this process.
+    EXPECT_EQ(verdict_name(peer.whose), "no owners kept") << peer.who;
+    GTEST_SKIP() << "Wine names no owning process: the user check runs on Windows only";
+  }
   EXPECT_EQ(verdict_name(peer.whose), "this user") << peer.who;
   EXPECT_TRUE(peer.who.starts_with(this_process)) << peer.who;
 

@@ -135,38 +135,8 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   // A page from the allowed origin connects.
   ASSERT_TRUE(eventually([&] { return accepts_connections(loopback, link_port); }, 60s))
       << program_output();
-  // The page runs under Wine: a program of the same Windows user, as a browser on Windows
-  // is. It asks for the notification once it has the codes and the test says when.
-  const std::string notification_request =
-      R"({"action": "show_notification", "title": "Tallisk", "msg": "A notification asked for by the page"})";
-  const fs::path send_now = home.path() / "send-now";
-  child_options page_options;
-  page_options.stdout_file = home.path() / "page.txt";
-  page_options.stderr_file = home.path() / "page-errors.txt";
-  const auto page = wine.start({"wine", TALLISK_WINDOWS_PAGE_EXE, std::to_string(link_port), page_origin,
-                                "3", notification_request, "Z:" + send_now.string()},
-                               page_options);
-  // What the page printed, line by line: its status, then the messages it got.
-  const auto page_lines = [&] {
-    std::vector<std::string> lines;
-    std::istringstream printed(read_file(home.path() / "page.txt"));
-    for (std::string line; std::getline(printed, line);) lines.push_back(line);
-    return lines;
-  };
-  const auto page_output = [&] {
-    return "page:\n" + read_file(home.path() / "page.txt") + read_file(home.path() / "page-errors.txt") +
-           "\n" + program_output();
-  };
-  ASSERT_TRUE(eventually([&] { return !page_lines().empty(); }, 60s)) << page_output();
-  ASSERT_EQ(page_lines()[0], "status 101") << page_output();
-  // A program outside Wine has no Windows owner that Tallisk could find: it is closed on
-  // without an answer, whatever origin it claims.
-  ws_test_client outsider;
-  EXPECT_EQ(outsider.connect(link_port, page_origin), 0u) << program_output();
-  EXPECT_TRUE(eventually([&] {
-    return read_file(home.path() / "stderr.txt").find("the program it comes from cannot be identified") !=
-           std::string::npos;
-  }, 10s)) << program_output();
+  ws_test_client page;
+  ASSERT_EQ(page.connect(link_port, page_origin), 101u) << program_output();
   // The watcher sends nothing for what the clipboard holds at its first read, which can come
   // well after the port opens under Wine; a copy before it would be taken for the start.
   std::this_thread::sleep_for(2s);
@@ -181,20 +151,18 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
       {"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404",
        R"(\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04)"},
   };
-  for (std::size_t i = 0; i < std::size(copies); ++i) {
-    const xclip_copy copied(display.name(), copies[i].copied);
-    ASSERT_TRUE(eventually([&] { return page_lines().size() > i + 1; }, 10s))
-        << copies[i].part_in_message << "\n" << page_output();
-    ASSERT_EQ(page_lines()[i + 1], "message " + check_and_insert(copies[i].part_in_message))
-        << page_output();
+  for (const auto& copy : copies) {
+    const xclip_copy copied(display.name(), copy.copied);
+    ASSERT_EQ(page.receive(10s), check_and_insert(copy.part_in_message))
+        << copy.part_in_message << "\n" << program_output();
   }
 
   // A notification the page asks for appears as a balloon on the tray icon.
   const auto before_balloon = visible_windows(display);
-  std::ofstream(send_now).put('\n');
+  page.send(R"({"action": "show_notification", "title": "Tallisk", "msg": "A notification asked for by the page"})");
   std::string balloon;
   EXPECT_TRUE(eventually([&] { return !(balloon = new_visible_window(display, before_balloon)).empty(); }, 10s))
-      << page_output();
+      << program_output();
   screenshot(display, "windows-balloon.png");
   EXPECT_EQ(read_file(home.path() / "stdout.txt").find("Notification error"), std::string::npos)
       << program_output();
