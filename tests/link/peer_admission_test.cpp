@@ -9,6 +9,7 @@
 #include "support/captured_log.hpp"
 #include "support/link_server.hpp"
 #include "support/other_user.hpp"
+#include "support/recording_toast.hpp"
 #include "support/tcp_peer_process.hpp"
 
 namespace tallisk::test {
@@ -16,6 +17,8 @@ namespace {
 
 TEST(peer_admission, pages_of_another_user_are_closed_on_without_an_answer) {
   if (!can_run_as_other_user()) GTEST_SKIP() << "starting a program as nobody needs root";
+  // Nothing is shown here; the server would show through the recording double.
+  forget_recorded_toasts();
   captured_log log;
   link_server server;
 

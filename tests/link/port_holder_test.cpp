@@ -10,6 +10,7 @@
 #include "link/ws_server.hpp"
 #include "support/captured_log.hpp"
 #include "support/other_user.hpp"
+#include "support/recording_toast.hpp"
 #include "support/tcp_peer_process.hpp"
 
 namespace tallisk::test {
@@ -17,6 +18,8 @@ namespace {
 
 TEST(port_holder, the_log_says_whose_program_holds_the_link_port) {
   if (!can_run_as_other_user()) GTEST_SKIP() << "starting a program as nobody needs root";
+  // Nothing is shown here; the server would show through the recording double.
+  forget_recorded_toasts();
   const struct {
     std::optional<peer_user> holder;
     const char* address;
