@@ -77,13 +77,17 @@ bool is_part_code_character(char32_t c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u32string text =
-      tallisk::code_points_from_utf8({reinterpret_cast<const char*>(data), size});
-  const std::u32string_view trimmed = tallisk::trim_clipboard_text(text);
-  if (trimmed.size() > text.size()) fail();
+  // The clipboard readers hand out well-formed UTF-8.
+  const std::string text =
+      tallisk::well_formed_utf8(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string_view trimmed = tallisk::trim_clipboard_text(text);
+  // A range of the text itself, never a copy.
+  if (trimmed.data() < text.data() || trimmed.data() + trimmed.size() > text.data() + text.size())
+    fail();
   if (!tallisk::is_part_code(trimmed)) return 0;
-  if (trimmed.size() < 5) fail();
-  for (char32_t c : trimmed)
+  const std::u32string code = tallisk::code_points_from_utf8(trimmed);
+  if (code.size() < 5) fail();
+  for (char32_t c : code)
     if (!is_part_code_character(c)) fail();  // ASCII outside the rule is never let through
 
   const std::string message = tallisk::build_check_and_insert(trimmed);
@@ -92,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!message.starts_with(head) || !message.ends_with(tail)) fail();
   const std::string_view body(message.data() + head.size(),
                               message.size() - head.size() - tail.size());
-  if (json_string_body(body) != trimmed) fail();
+  if (json_string_body(body) != code) fail();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "link/peer_admission.hpp"
 #include "link/ws_connection.hpp"
 #include "link/ws_gate.hpp"
 #include "link/ws_handler.hpp"
@@ -25,6 +26,8 @@ asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& conne
                                        const std::vector<std::string>& allowed_origins,
                                        const ws_limits& limits) {
   try {
+    // Before a byte of the request is read: another user's program gets nothing at all.
+    if (!peer_is_this_users(socket)) co_return;
     auto upgrade = co_await ws_gate(std::move(socket), allowed_origins, limits);
     if (!upgrade) co_return;
     auto connection = co_await ws_connection::accept(std::move(*upgrade), limits);

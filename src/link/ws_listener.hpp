@@ -12,7 +12,8 @@
 namespace tallisk {
 
 // The accept loop of the link server. Each accepted socket gets a task of its own, which
-// takes it through `ws_gate` and the opening handshake and then runs one `ws_handler` for
+// closes it unless it comes from a program of this user (`peer_is_this_users`), takes it
+// through `ws_gate` and the opening handshake and then runs one `ws_handler` for
 // the open connection; whatever goes wrong there ends that connection only. Returns when
 // the acceptor is closed or cancelled; rides out any other accept failure.
 boost::asio::awaitable<void> accept_connections(boost::asio::ip::tcp::acceptor& acceptor,

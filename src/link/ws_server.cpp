@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <boost/asio/co_spawn.hpp>
@@ -11,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "link/port_holder.hpp"
 #include "link/ws_broadcast_loop.hpp"
 #include "link/ws_listener.hpp"
 #include "log/log.hpp"
@@ -45,6 +47,11 @@ void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
 
 tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), 8765}; }
 
+std::string port_in_use_body(std::string_view holder) {
+  return "Port 8765 is " + std::string(holder) +
+         ". This copy serves no page; quit it from its tray menu.";
+}
+
 asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
                                                connection_set& connected_clients,
                                                message_queue& message_queue,
@@ -69,7 +76,7 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
                    message_queue& message_queue, const allowed_origins_setting& setting,
                    link_status& status, const ws_limits& limits, std::stop_token stop) {
   connected_clients.report_to(status);
-  bool port_in_use = false;
+  std::optional<std::string> holder;  // whose program holds the port, when one does
   try {
     asio::io_context io(1);
     std::exception_ptr failure;
@@ -83,15 +90,15 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
     io.run();
     if (failure) std::rethrow_exception(failure);
   } catch (const boost::system::system_error& e) {
-    port_in_use = e.code() == asio::error::address_in_use;
+    if (e.code() == asio::error::address_in_use) holder = describe_port_holder(endpoint);
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.code().message() +
-             (port_in_use ? " (is another copy running?); this copy will not serve pages" : ""));
+             (holder ? " (the port is " + *holder + "); this copy will not serve pages" : ""));
   } catch (const std::exception& e) {
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.what());
   }
-  if (!port_in_use) return;
+  if (!holder) return;
   status.set_port_in_use();
-  show_notification(port_in_use_title, port_in_use_body, true);
+  show_notification(port_in_use_title, port_in_use_body(*holder), true);
   drop_queued_texts(message_queue, stop);
 }
 

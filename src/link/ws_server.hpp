@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include <boost/asio/awaitable.hpp>
@@ -18,11 +19,10 @@ namespace tallisk {
 // the network, and nothing on ::1, can connect.
 boost::asio::ip::tcp::endpoint ws_link_endpoint();
 
-// Shown once when the port is held by another program (most often a second copy of Tallisk).
+// Shown once when the port is held by another program (most often a second copy of Tallisk),
+// with whose program it is in the words of describe_port_holder.
 inline constexpr std::string_view port_in_use_title = "Tallisk: already running";
-inline constexpr std::string_view port_in_use_body =
-    "Another program (most likely Tallisk, started before) is using port 8765. This copy "
-    "serves no page; quit it from its tray menu.";
+std::string port_in_use_body(std::string_view holder);
 
 // Shown once the server listens, when the settings file could not be used.
 inline constexpr std::string_view settings_file_problem_title = "Tallisk: settings file not used";
@@ -31,8 +31,9 @@ inline constexpr std::string_view settings_file_problem_title = "Tallisk: settin
 // broadcast loop, reporting the connected pages to `status`, and returns when they fail or
 // when `stop` is requested. Never throws.
 // When the port is held by another program (a second running copy, most often), it says so
-// once (a log line, a notification, `status`) and then, until `stop`, takes and drops what
-// the clipboard thread queues, so the queue does not grow while this copy serves no page.
+// once, with whose program holds it (a log line, a notification, `status`), and then, until
+// `stop`, takes and drops what the clipboard thread queues, so the queue does not grow while
+// this copy serves no page.
 void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
                    connection_set& connected_clients, message_queue& message_queue,
                    const allowed_origins_setting& setting, link_status& status,

@@ -177,8 +177,11 @@ TEST_F(Presence, APortHeldByAnotherProgramIsToldOnceAndCopiedCodesDoNotPileUp) {
   ASSERT_EQ(calls.size(), 1u) << program.read_stderr();
   EXPECT_EQ(calls[0].app_name, "Tallisk");
   EXPECT_EQ(calls[0].summary, "Tallisk: already running");
-  EXPECT_TRUE(contains(calls[0].body, "8765")) << calls[0].body;
-  EXPECT_TRUE(log_shows("(is another copy running?); this copy will not serve pages"));
+  // The holder is this test, a program of the same user.
+  EXPECT_TRUE(contains(calls[0].body, "Port 8765 is held by another of your programs"))
+      << calls[0].body;
+  EXPECT_TRUE(log_shows("(the port is held by another of your programs); this copy will not "
+                        "serve pages"));
 
   // Each code copied now is taken off the queue and dropped, with no warning per copy.
   for (const std::string code : {"AB-12345", "CD-67890"}) {

@@ -236,7 +236,8 @@ TEST_F(link_server_test, a_second_copy_on_the_same_port_says_so_once_drops_its_q
   const auto toasts = recorded_toasts();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].title, port_in_use_title);
-  EXPECT_EQ(toasts[0].body, port_in_use_body);
+  // Whose program it is (this test's own, or one Wine cannot name) is tested with the lookup.
+  EXPECT_TRUE(toasts[0].body.starts_with("Port 8765 is held by ")) << toasts[0].body;
   EXPECT_EQ(second_status.now().connected_pages, 0u);
 
   expect_still_serving(first, page);

@@ -1,5 +1,6 @@
 // show_toast and the tray behind it, against Wine's own notification area and messages.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,82 @@ TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
   tray_thread.join();
   EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
             "the tray icon is not shown yet, and balloons appear on it");
+}
+
+// The icon as the notification area knows it: the tray's window and its icon number.
+NOTIFYICONDATAW tray_icon_of(HWND tray_window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = tray_window;
+  data.uID = 1;
+  return data;
+}
+
+// Whether the notification area holds the icon: only an icon it holds can be modified.
+bool icon_is_shown(HWND tray_window) {
+  NOTIFYICONDATAW data = tray_icon_of(tray_window);
+  data.uFlags = NIF_TIP;
+  return Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  std::promise<void> quit_called;
+  std::thread tray_thread([&] {
+    run_tray_icon(std::nullopt, "Tallisk", {}, [&] {
+      quit_called.set_value();
+      PostQuitMessage(0);
+    });
+  });
+  HWND tray_window = nullptr;
+  for (int attempt = 0; attempt < 100 && !(tray_window && icon_is_shown(tray_window)); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    tray_window = FindWindowW(L"TalliskTrayWindow", nullptr);
+  }
+  ASSERT_TRUE(tray_window && icon_is_shown(tray_window)) << "the icon never appeared";
+
+  // A restarted Explorer has lost every icon, and tells every top-level window so.
+  NOTIFYICONDATAW lost = tray_icon_of(tray_window);
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &lost));
+  ASSERT_FALSE(icon_is_shown(tray_window));
+  DWORD_PTR ignored;
+  SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                      SMTO_ABORTIFHUNG, 5000, &ignored);
+  bool back = false;
+  for (int attempt = 0; attempt < 50 && !back; ++attempt) {
+    back = icon_is_shown(tray_window);
+    if (!back) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(back) << "the icon was not added again";
+  // Balloons appear on the icon added again.
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+
+  // A right-click on the icon in Wine's notification area (its first icon, at the left end)
+  // opens the menu; the keyboard picks its one entry.
+  HWND notification_area = FindWindowW(nullptr, L"Wine System Tray");
+  ASSERT_TRUE(notification_area) << "Wine shows no notification area";
+  RECT area;
+  GetClientRect(notification_area, &area);
+  const LPARAM icon_point = MAKELPARAM(area.bottom / 2, area.bottom / 2);
+  PostMessageW(notification_area, WM_RBUTTONDOWN, MK_RBUTTON, icon_point);
+  PostMessageW(notification_area, WM_RBUTTONUP, 0, icon_point);
+  HWND menu = nullptr;
+  for (int attempt = 0; attempt < 100 && !menu; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    menu = FindWindowW(L"#32768", nullptr);
+  }
+  ASSERT_TRUE(menu) << "no menu opened";
+  PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  const bool quit = quit_called.get_future().wait_for(10s) == std::future_status::ready;
+  EXPECT_TRUE(quit) << "the menu did not quit";
+  if (!quit) {
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(tray_window, WM_CLOSE, 0, 0);
+  }
+  tray_thread.join();
+  // Quitting took the icon away.
+  EXPECT_FALSE(icon_is_shown(tray_window));
 }
 
 }  // namespace
