@@ -3,7 +3,8 @@
 ;   makensis -DVERSION=x.y.z -DEXE=path\tallisk.exe -DICON=app_icon.ico -DOUTFILE=setup.exe tallisk.nsi
 ; Silent use: setup.exe /S installs (and starts Tallisk); uninstall.exe /S removes it.
 
-Unicode true
+; A 64-bit installer: Tallisk is an x64 program, and Wine here runs 64-bit programs only.
+Target amd64-unicode
 !ifndef VERSION
   !error "VERSION must be defined"
 !endif
