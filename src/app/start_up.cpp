@@ -15,7 +15,6 @@
 #include "log/log.hpp"
 #include "platform/program_directory.hpp"
 #include "platform/settings_places.hpp"
-#include "platform/signals.hpp"
 #include "platform/tray.hpp"
 
 namespace tallisk {

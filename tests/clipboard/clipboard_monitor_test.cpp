@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expected_texts.hpp"
 #include "support/scripted_clipboard.hpp"
 
 namespace tallisk {
 namespace {
 
 using test::clipboard_read;
+using test::expected_check_and_insert;
 const clipboard_read failed_read = std::nullopt;
 
 // Runs the first read and one poll per remaining read; returns the parts queued, in order.
@@ -24,10 +26,6 @@ std::vector<std::string> queued_after(std::vector<clipboard_read> reads,
   std::vector<std::string> texts;
   while (auto text = queue.try_take()) texts.push_back(*text);
   return texts;
-}
-
-std::string message_for(const std::string& part) {
-  return R"({"action": "check_and_insert", "part": ")" + part + R"("})";
 }
 
 TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
@@ -60,7 +58,7 @@ TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
   for (const auto& s : scenarios) {
     SCOPED_TRACE(s.name);
     std::vector<std::string> expected;
-    for (const auto& part : s.parts) expected.push_back(message_for(part));
+    for (const auto& part : s.parts) expected.push_back(expected_check_and_insert(part));
     EXPECT_EQ(queued_after(s.reads), expected);
   }
 }

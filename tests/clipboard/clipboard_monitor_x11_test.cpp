@@ -11,6 +11,7 @@
 
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/message_queue.hpp"
+#include "support/expected_texts.hpp"
 #include "support/x_selection_owner.hpp"
 #include "support/xclip_copy.hpp"
 #include "support/virtual_display.hpp"
@@ -19,6 +20,7 @@ namespace tallisk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::expected_check_and_insert;
 
 std::vector<std::string> take_all(message_queue& queue) {
   std::vector<std::string> texts;
@@ -65,26 +67,25 @@ TEST_F(clipboard_monitor_x11_test, queues_each_newly_copied_part_code_once) {
   const step steps[] = {
       {"the same code with spaces and a line break", "  AB-123\r\n", {}},
       {"a text too short", "xyz", {}},
-      {"the code after another text", "  AB-123\r\n",
-       {R"({"action": "check_and_insert", "part": "AB-123"})"}},
+      {"the code after another text", "  AB-123\r\n", {expected_check_and_insert("AB-123")}},
       {"the code again", "AB-123", {}},
       {"four letters", "ABCD", {}},
-      {"five letters", "ABCDE", {R"({"action": "check_and_insert", "part": "ABCDE"})"}},
-      {"five hyphens", "-----", {R"({"action": "check_and_insert", "part": "-----"})"}},
+      {"five letters", "ABCDE", {expected_check_and_insert("ABCDE")}},
+      {"five hyphens", "-----", {expected_check_and_insert("-----")}},
       {"umlauts and Arabic-Indic digits",
        "\xC3\x84\xC3\x96\xC3\x9C-\xD9\xA0\xD9\xA1\xD9\xA2",
-       {R"({"action": "check_and_insert", "part": "\u00c4\u00d6\u00dc-\u0660\u0661\u0662"})"}},
+       {expected_check_and_insert(R"(\u00c4\u00d6\u00dc-\u0660\u0661\u0662)")}},
       {"a combining mark (U+064E)", "ABC\xD9\x8E" "DE", {}},
       {"five mathematical bold capitals",
        "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84",
-       {R"({"action": "check_and_insert", "part": )"
-        R"("\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04"})"}},
+       {expected_check_and_insert(
+           R"(\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04)")}},
       // Read as empty text, which then counts as the last text seen.
       {"an image only", "\x89PNG\r\n\x1a\n", {}, "image/png"},
       {"the bold capitals after the image",
        "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84",
-       {R"({"action": "check_and_insert", "part": )"
-        R"("\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04"})"}},
+       {expected_check_and_insert(
+           R"(\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04)")}},
   };
 
   // What the clipboard holds at start is recorded, not sent.
@@ -118,7 +119,7 @@ TEST_F(clipboard_monitor_x11_test, a_large_text_on_the_clipboard_is_read_once) {
   owner.copy({.offers = {{"UTF8_STRING", "AB-123"}}});
   clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_EQ(take_all(queue),
-            std::vector<std::string>{R"({"action": "check_and_insert", "part": "AB-123"})"});
+            std::vector<std::string>{expected_check_and_insert("AB-123")});
 }
 
 TEST_F(clipboard_monitor_x11_test, failed_reads_change_nothing) {
@@ -137,7 +138,7 @@ TEST_F(clipboard_monitor_x11_test, failed_reads_change_nothing) {
   copy("XY-789");
   clipboard_poll(last_clipboard, last_read, queue);
   EXPECT_EQ(take_all(queue),
-            std::vector<std::string>{R"({"action": "check_and_insert", "part": "XY-789"})"});
+            std::vector<std::string>{expected_check_and_insert("XY-789")});
 }
 
 }  // namespace

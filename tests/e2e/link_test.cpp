@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/expected_texts.hpp"
 #include "support/ws_test_client.hpp"
 #include "support/xclip_copy.hpp"
 #include "e2e/program_fixture.hpp"
+#include "link/missing_browser_warning.hpp"
 #include "support/notification_server.hpp"
 #include "support/virtual_display.hpp"
 
@@ -19,12 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
-const std::string warning_title = "\u26a0\ufe0f \u063a\u064a\u0631 \u0645\u062a\u0635\u0644 "
-                                  "\u0628\u0627\u0644\u0645\u062a\u0635\u0641\u062d";
-
-std::string check_and_insert(const std::string& part_json) {
-  return R"({"action": "check_and_insert", "part": ")" + part_json + R"("})";
-}
 
 class Link : public ::testing::Test {
  protected:
@@ -81,7 +77,7 @@ TEST_F(Link, CopiedPartCodesReachEveryConnectedPageAsTheExactText) {
       continue;
     }
     for (auto* client : {first.get(), second.get()}) {
-      EXPECT_EQ(client->receive(), check_and_insert(part_json));
+      EXPECT_EQ(client->receive(), expected_check_and_insert(part_json));
       EXPECT_TRUE(client->last_was_text());
     }
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -121,12 +117,12 @@ TEST_F(Link, WithNoPageEachCopiedCodeBringsTheWarningAndIsDropped) {
   ASSERT_EQ(calls.size(), 2u);
   for (const auto& call : calls) {
     EXPECT_EQ(call.app_name, "Tallisk");
-    EXPECT_EQ(call.summary, warning_title);
+    EXPECT_EQ(call.summary, missing_browser_title);
   }
   // A page that connects later receives only what is copied after it came.
   auto late = page();
   copy("EF-789");
-  EXPECT_EQ(late->receive(), check_and_insert("EF-789"));
+  EXPECT_EQ(late->receive(), expected_check_and_insert("EF-789"));
   EXPECT_EQ(notifications.calls().size(), 2u);
 }
 
@@ -161,7 +157,7 @@ TEST_F(Link, ASecondCopyRunsWithoutServingAndTheFirstGoesOn) {
   EXPECT_FALSE(second_running->wait_for_exit(1500ms)) << second.read_stderr();
   auto client = page();
   copy("AB-123");
-  EXPECT_EQ(client->receive(), check_and_insert("AB-123"));
+  EXPECT_EQ(client->receive(), expected_check_and_insert("AB-123"));
   // The first copy's clipboard watcher sent it; the second one's had nowhere to send it.
   EXPECT_TRUE(notifications.calls().empty());
 }

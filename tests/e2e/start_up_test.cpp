@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <sdbus-c++/sdbus-c++.h>
-
+#include <algorithm>
 #include <fstream>
 
 #include "app/icon_file.hpp"
 #include "e2e/program_fixture.hpp"
 #include "support/fake_watcher.hpp"
+#include "support/tray_host.hpp"
 #include "support/virtual_display.hpp"
 #include "text/base64.hpp"
 
@@ -49,28 +49,18 @@ TEST_F(StartUp, WritesTheIconFileBesideItselfAndEndsWithStatusZeroOnSignals) {
 }
 
 TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
-  using pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>;
-  using tooltip = sdbus::Struct<std::string, std::vector<pixmap>, std::string, std::string>;
-  using properties = std::map<std::string, sdbus::Variant>;
-  using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
-
   fake_watcher watcher(bus.address());
   auto running = program.start(desktop());
   auto registration = watcher.wait_for_registration();
   ASSERT_TRUE(registration) << program.read_stderr();
 
   // What a panel does: read the item, then its menu, then click.
-  auto host = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  properties item;
-  sdbus::createProxy(*host, registration->service, "/StatusNotifierItem")
-      ->callMethod("GetAll")
-      .onInterface("org.freedesktop.DBus.Properties")
-      .withArguments(std::string("org.kde.StatusNotifierItem"))
-      .storeResultsTo(item);
-  EXPECT_EQ(std::get<2>(item.at("ToolTip").get<tooltip>()), "Tallisk");
+  const tray_host host(bus.address());
+  const auto item = host.item_properties(registration->service);
+  EXPECT_EQ(tray_host::tooltip_title(item), "Tallisk");
   // The icon file it wrote, as a panel gets it: 16x16 ARGB, top row first, so the dark-grey
   // line of the third row from the bottom is row 13.
-  auto icon = item.at("IconPixmap").get<std::vector<pixmap>>();
+  auto icon = item.at("IconPixmap").get<std::vector<tray_host::pixmap>>();
   ASSERT_EQ(icon.size(), 1u);
   ASSERT_EQ(std::get<0>(icon[0]), 16);
   ASSERT_EQ(std::get<1>(icon[0]), 16);
@@ -85,27 +75,13 @@ TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
   EXPECT_EQ(pixel(13, 15), (std::vector<std::uint8_t>{0, 0, 0, 0}));
   EXPECT_EQ(pixel(15, 0), (std::vector<std::uint8_t>{0, 0, 0, 0}));
 
-  auto menu = sdbus::createProxy(*host, registration->service,
-                                 item.at("Menu").get<sdbus::ObjectPath>());
-  std::uint32_t revision = 0;
-  layout_node root;
-  menu->callMethod("GetLayout")
-      .onInterface("com.canonical.dbusmenu")
-      .withArguments(0, -1, std::vector<std::string>{})
-      .storeResultsTo(revision, root);
-  std::optional<std::int32_t> quit;
-  for (const auto& child : std::get<2>(root)) {
-    auto entry = child.get<layout_node>();
-    const auto& props = std::get<1>(entry);
-    if (props.count("label") && props.at("label").get<std::string>() == "Quit Tallisk")
-      quit = std::get<0>(entry);
-  }
-  ASSERT_TRUE(quit) << "no quit command in the menu";
-  EXPECT_EQ(std::get<2>(root).size(), 1u) << "the menu holds the quit command alone";
+  const auto entries = host.menu_entries(registration->service);
+  const auto quit = std::find_if(entries.begin(), entries.end(),
+                                 [](const auto& entry) { return entry.label == "Quit Tallisk"; });
+  ASSERT_NE(quit, entries.end()) << "no quit command in the menu";
+  EXPECT_EQ(entries.size(), 1u) << "the menu holds the quit command alone";
 
-  menu->callMethod("Event")
-      .onInterface("com.canonical.dbusmenu")
-      .withArguments(*quit, std::string("clicked"), sdbus::Variant(std::string()), 0u);
+  host.click(registration->service, quit->id);
   EXPECT_EQ(running->wait_for_exit(5s), 0);
 }
 

@@ -7,16 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "link/missing_browser_warning.hpp"
+#include "support/expected_texts.hpp"
 #include "support/link_server.hpp"
 #include "support/recording_toast.hpp"
 #include "support/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
-
-std::string part_message(std::string_view part) {
-  return R"({"action": "check_and_insert", "part": ")" + std::string(part) + "\"}";
-}
 
 class broadcast_loop_test : public ::testing::Test {
  protected:
@@ -32,17 +30,17 @@ class broadcast_loop_test : public ::testing::Test {
 TEST_F(broadcast_loop_test, every_connected_page_receives_the_same_text_once) {
   link_server server;
   auto pages = open_pages(server, 3);
-  server.queue(part_message("AB-123"));
+  server.queue(expected_check_and_insert("AB-123"));
   for (auto& page : pages) {
-    EXPECT_EQ(page.receive(), part_message("AB-123"));
+    EXPECT_EQ(page.receive(), expected_check_and_insert("AB-123"));
     EXPECT_TRUE(page.last_was_text());
   }
 
   // One page closes properly; the two left get the next message, and only it.
   pages[0].close();
-  server.queue(part_message("CD-456"));
+  server.queue(expected_check_and_insert("CD-456"));
   for (std::size_t i = 1; i < pages.size(); ++i)
-    EXPECT_EQ(pages[i].receive(), part_message("CD-456"));
+    EXPECT_EQ(pages[i].receive(), expected_check_and_insert("CD-456"));
   EXPECT_TRUE(recorded_toasts().empty());
 }
 
@@ -51,9 +49,9 @@ TEST_F(broadcast_loop_test, a_page_gone_without_closing_does_not_stop_the_others
   auto pages = open_pages(server, 3);
   pages[1].drop();
   for (std::string_view part : {"AB-123", "CD-456"}) {
-    server.queue(part_message(part));
-    EXPECT_EQ(pages[0].receive(), part_message(part));
-    EXPECT_EQ(pages[2].receive(), part_message(part));
+    server.queue(expected_check_and_insert(part));
+    EXPECT_EQ(pages[0].receive(), expected_check_and_insert(part));
+    EXPECT_EQ(pages[2].receive(), expected_check_and_insert(part));
   }
   EXPECT_TRUE(recorded_toasts().empty());
 }
@@ -61,11 +59,12 @@ TEST_F(broadcast_loop_test, a_page_gone_without_closing_does_not_stop_the_others
 TEST_F(broadcast_loop_test, queued_messages_leave_one_per_cycle_in_queue_order) {
   link_server server;
   auto pages = open_pages(server, 1);
-  for (int i = 1; i <= 5; ++i) server.queue(part_message("PART-" + std::to_string(i)));
+  for (int i = 1; i <= 5; ++i)
+    server.queue(expected_check_and_insert("PART-" + std::to_string(i)));
 
   std::vector<std::chrono::steady_clock::time_point> arrivals;
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_EQ(pages[0].receive(), part_message("PART-" + std::to_string(i)));
+    EXPECT_EQ(pages[0].receive(), expected_check_and_insert("PART-" + std::to_string(i)));
     arrivals.push_back(std::chrono::steady_clock::now());
   }
   // One message per 0.1 s cycle: five cannot arrive in much less than four cycles.
@@ -74,21 +73,22 @@ TEST_F(broadcast_loop_test, queued_messages_leave_one_per_cycle_in_queue_order) 
 
 TEST_F(broadcast_loop_test, with_no_page_each_message_brings_one_warning_and_is_dropped) {
   link_server server;
-  for (std::string_view part : {"AB-1", "AB-2", "AB-3"}) server.queue(part_message(part));
+  for (std::string_view part : {"AB-1", "AB-2", "AB-3"})
+    server.queue(expected_check_and_insert(part));
 
   auto toasts = wait_for_toasts(3);
   ASSERT_EQ(toasts.size(), 3u);
   for (const toast& warning : toasts) {
     EXPECT_EQ(warning.app_id, "Tallisk");
-    EXPECT_EQ(warning.title, "⚠️ غير متصل بالمتصفح");
-    EXPECT_EQ(warning.body, "الرجاء فتح منصة Vemora في متصفح كروم وتحديث الصفحة ليعمل الربط.");
+    EXPECT_EQ(warning.title, missing_browser_title);
+    EXPECT_EQ(warning.body, missing_browser_body);
     EXPECT_TRUE(warning.is_error);
   }
 
   // A page that connects afterwards gets none of the dropped messages, only new ones.
   auto pages = open_pages(server, 1);
-  server.queue(part_message("AB-4"));
-  EXPECT_EQ(pages[0].receive(), part_message("AB-4"));
+  server.queue(expected_check_and_insert("AB-4"));
+  EXPECT_EQ(pages[0].receive(), expected_check_and_insert("AB-4"));
   EXPECT_EQ(recorded_toasts().size(), 3u);
 }
 
@@ -109,10 +109,10 @@ TEST_F(broadcast_loop_test, a_page_that_never_reads_is_cut_off_after_the_send_ti
   // Far more than the socket buffers hold, so the send to the stalled page cannot finish.
   const std::string big(8 * 1024 * 1024, 'x');
   server.queue(big);
-  server.queue(part_message("AFTER-1"));
+  server.queue(expected_check_and_insert("AFTER-1"));
   EXPECT_TRUE(pages[0].receive(20s) == big) << pages[0].last_error().message();
   // Before the idle timeout (30 s) could have ended the stalled page's send.
-  EXPECT_EQ(pages[0].receive(20s), part_message("AFTER-1"));
+  EXPECT_EQ(pages[0].receive(20s), expected_check_and_insert("AFTER-1"));
   EXPECT_TRUE(stalled.read_until_closed(10s)) << "the stalled page is still connected";
 }
 

@@ -9,6 +9,7 @@
 
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_server.hpp"
+#include "support/expected_texts.hpp"
 #include "support/link_server.hpp"
 #include "support/recording_toast.hpp"
 #include "support/ws_test_client.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr std::string_view part_message = R"({"action": "check_and_insert", "part": "AB-123"})";
+const std::string part_message = expected_check_and_insert("AB-123");
 
 class link_server_test : public ::testing::Test {
  protected:
@@ -32,7 +33,7 @@ class link_server_test : public ::testing::Test {
   }
 
   void expect_still_serving(link_server& server, ws_test_client& page) {
-    server.queue(std::string(part_message));
+    server.queue(part_message);
     EXPECT_EQ(page.receive(), part_message);
     ws_test_client newcomer = open_page(server);
     server.queue("second");
@@ -72,7 +73,7 @@ TEST_F(link_server_test, admits_only_origins_in_the_list_character_for_character
 
   // No refused client ever entered connected_clients: with nobody admitted left, a message
   // finds no page and brings the warning.
-  server.queue(std::string(part_message));
+  server.queue(part_message);
   auto toasts = wait_for_toasts(1);
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].title, missing_browser_title);
@@ -83,7 +84,7 @@ TEST_F(link_server_test, serves_every_path_alike) {
   std::vector<ws_test_client> pages;
   for (std::string_view target : {"/", "/link", "/a/b/c?page=2&x=%20", "/%E2%9C%93"})
     pages.push_back(open_page(server, target));
-  server.queue(std::string(part_message));
+  server.queue(part_message);
   for (auto& page : pages) EXPECT_EQ(page.receive(), part_message);
 }
 
@@ -178,8 +179,9 @@ TEST_F(link_server_test, shows_a_pages_notification_requests_one_by_one_in_order
                           R"(", "msg": "M)" + std::to_string(i) + R"(", "is_error": )" +
                           (i % 3 == 0 ? "true" : "false") + "}";
     page.send(request, /*binary=*/i % 2 == 0);
-    // Messages to be ignored leave no trace and do not end the connection.
-    page.send(i % 2 ? "not json" : R"({"action": "check_and_insert", "part": "X"})");
+    // Messages to be ignored leave no trace and do not end the connection: the program's
+    // own message sent back counts as one.
+    page.send(i % 2 ? "not json" : expected_check_and_insert("X"));
   }
   auto toasts = wait_for_toasts(10);
   ASSERT_EQ(toasts.size(), 10u);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/missing_browser_warning.hpp"
 #include "support/notification_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_display.hpp"
@@ -26,16 +27,6 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using test::notification_server;
 using test::notify_reply;
-
-// The missing-browser warning of the broadcast loop, as the program shows it.
-const std::string warning_title = "⚠️ غير متصل بالمتصفح";
-const std::string warning_body = "الرجاء فتح منصة Vemora في متصفح كروم وتحديث الصفحة ليعمل الربط.";
-
-std::size_t code_points(std::string_view utf8) {
-  std::size_t count = 0;
-  for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
 
 // Points the process's session bus at the given address for the life of the object.
 class session_bus_address {
@@ -111,17 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "dialog-information"},
         shown_case{"page_error", "Part not found", "AB-123 is not in the catalogue.", true,
                    "dialog-warning"},
-        shown_case{"missing_browser_warning", warning_title, warning_body, true, "dialog-warning"},
+        // The broadcast loop's warning, as the program shows it.
+        shown_case{"missing_browser_warning", std::string(missing_browser_title),
+                   std::string(missing_browser_body), true, "dialog-warning"},
         shown_case{"title_only", "Saved", "", false, "dialog-information"},
         shown_case{"line_breaks", "Two lines", "first\nsecond", false, "dialog-information"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(missing_browser_warning_texts, have_the_lengths_of_the_warning) {
-  EXPECT_EQ(code_points(warning_title), 20u);
-  EXPECT_EQ(code_points(warning_body), 63u);
-  EXPECT_TRUE(warning_title.starts_with("\u26A0\uFE0F "));
-  EXPECT_TRUE(warning_body.ends_with("."));
-}
 
 struct markup_case {
   const char* name;
@@ -246,7 +232,7 @@ TEST_F(notification_test, a_service_that_never_answers_gives_the_line_long_befor
   notification_server server(bus_.address(), {.reply = notify_reply::hang});
 
   const auto start = std::chrono::steady_clock::now();
-  const std::string output = show_and_capture(warning_title, warning_body, true);
+  const std::string output = show_and_capture(missing_browser_title, missing_browser_body, true);
   const auto waited = std::chrono::steady_clock::now() - start;
 
   expect_one_error_line(output, "did not answer");

@@ -19,6 +19,7 @@
 #include "support/eventually.hpp"
 #include "support/fake_watcher.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tray_host.hpp"
 #include "support/virtual_display.hpp"
 
 namespace tallisk {
@@ -29,15 +30,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 constexpr auto patience = 10s;
-constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
 constexpr const char* no_watcher_line =
     "Tallisk: no tray host (StatusNotifierWatcher) on the D-Bus session bus";
 
-using pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>;
-using tooltip = sdbus::Struct<std::string, std::vector<pixmap>, std::string, std::string>;
-using properties = std::map<std::string, sdbus::Variant>;
-using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
+using pixmap = test::tray_host::pixmap;
+using properties = test::tray_host::properties;
 
 std::vector<std::string> lines_of(const std::filesystem::path& file) {
   std::vector<std::string> lines;
@@ -91,45 +89,11 @@ class TrayIcon : public ::testing::Test {
     return "org.kde.StatusNotifierItem-" + std::to_string(tray_->pid()) + "-1";
   }
 
-  // What a tray host does first: ask for every property of the item.
-  properties item_properties() {
-    auto item = sdbus::createProxy(*host_, item_service(), "/StatusNotifierItem");
-    properties all;
-    item->callMethod("GetAll")
-        .onInterface("org.freedesktop.DBus.Properties")
-        .withArguments(std::string(item_interface))
-        .storeResultsTo(all);
-    return all;
-  }
-
-  std::unique_ptr<sdbus::IProxy> menu() {
-    return sdbus::createProxy(*host_, item_service(), "/MenuBar");
-  }
-
-  std::vector<std::string> menu_labels() {
-    std::uint32_t revision = 0;
-    layout_node root;
-    menu()
-        ->callMethod("GetLayout")
-        .onInterface(menu_interface)
-        .withArguments(0, -1, std::vector<std::string>{})
-        .storeResultsTo(revision, root);
-    std::vector<std::string> labels;
-    for (const auto& child : std::get<2>(root)) {
-      auto item = child.get<layout_node>();
-      auto& props = std::get<1>(item);
-      labels.push_back(props.count("label") ? props.at("label").get<std::string>()
-                                            : "[" + props.at("type").get<std::string>() + "]");
-    }
-    return labels;
-  }
-
-  void click(std::int32_t id) {
-    menu()
-        ->callMethod("Event")
-        .onInterface(menu_interface)
-        .withArguments(id, std::string("clicked"), sdbus::Variant(std::string()), 0u);
-  }
+  // The tray host's calls, about the item of the tray started last.
+  properties item_properties() { return host_->item_properties(item_service()); }
+  std::unique_ptr<sdbus::IProxy> menu() { return host_->menu(item_service()); }
+  std::vector<std::string> menu_labels() { return host_->menu_labels(item_service()); }
+  void click(std::int32_t id) { host_->click(item_service(), id); }
 
   std::vector<std::string> tray_output() { return lines_of(dir_.path() / "stdout"); }
   std::vector<std::string> tray_errors() { return lines_of(dir_.path() / "stderr"); }
@@ -145,8 +109,7 @@ class TrayIcon : public ::testing::Test {
   test::temp_dir dir_;
   std::filesystem::path icon_file_ = dir_.path() / "app_icon.ico";
   std::unique_ptr<test::private_bus> bus_ = std::make_unique<test::private_bus>();
-  std::unique_ptr<sdbus::IConnection> host_ =
-      sdbus::createSessionBusConnectionWithAddress(bus_->address());
+  std::unique_ptr<test::tray_host> host_ = std::make_unique<test::tray_host>(bus_->address());
   std::unique_ptr<test::child_process> tray_;
 };
 
@@ -160,7 +123,7 @@ TEST_F(TrayIcon, RegistersAndShowsTheIconFileWithTheTooltip) {
   ASSERT_TRUE(registration);
   EXPECT_EQ(registration->service, item_service());
   std::string owner;
-  sdbus::createProxy(*host_, "org.freedesktop.DBus", "/org/freedesktop/DBus")
+  sdbus::createProxy(host_->connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus")
       ->callMethod("GetNameOwner")
       .onInterface("org.freedesktop.DBus")
       .withArguments(item_service())
@@ -172,7 +135,7 @@ TEST_F(TrayIcon, RegistersAndShowsTheIconFileWithTheTooltip) {
   EXPECT_EQ(item.at("Title").get<std::string>(), "Tallisk");
   EXPECT_EQ(item.at("Status").get<std::string>(), "Active");
   EXPECT_EQ(item.at("Category").get<std::string>(), "ApplicationStatus");
-  EXPECT_EQ(std::get<2>(item.at("ToolTip").get<tooltip>()), "Tallisk");
+  EXPECT_EQ(test::tray_host::tooltip_title(item), "Tallisk");
   EXPECT_TRUE(item.at("ItemIsMenu").get<bool>());
   EXPECT_EQ(item.at("Menu").get<sdbus::ObjectPath>(), "/MenuBar");
   // With a picture to show, no themed name may take its place.
@@ -291,7 +254,7 @@ TEST_F(TrayIcon, AWatcherThatNeverAnswersIsReportedAndTheItemStillServesHosts) {
   ASSERT_TRUE(watcher.wait_for_registration());
   ASSERT_TRUE(tray_said("Tallisk: the tray host did not take the tray icon: "));
   EXPECT_THAT(test::read_file(dir_.path() / "stderr"), HasSubstr("NoReply"));
-  EXPECT_EQ(std::get<2>(item_properties().at("ToolTip").get<tooltip>()), "Tallisk");
+  EXPECT_EQ(test::tray_host::tooltip_title(item_properties()), "Tallisk");
 }
 
 TEST_F(TrayIcon, WithoutASessionBusItSaysSoOnceAndKeepsWaiting) {

@@ -19,6 +19,7 @@
 #include "support/xclip_copy.hpp"
 #include "support/child_process.hpp"
 #include "support/eventually.hpp"
+#include "support/expected_texts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_display.hpp"
 #include "windows/wine_prefix.hpp"
@@ -94,10 +95,6 @@ void screenshot(const virtual_display& display, const std::string& name) {
   import.wait_for_exit(20s);
 }
 
-std::string check_and_insert(const std::string& escaped_part) {
-  return R"({"action": "check_and_insert", "part": ")" + escaped_part + R"("})";
-}
-
 TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from_the_tray) {
   for (const char* tool : {"wine", "wineserver", "xclip", "xdotool", "Xvfb"})
     ASSERT_TRUE(find_program(tool)) << tool << " is needed";
@@ -153,7 +150,7 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   };
   for (const auto& copy : copies) {
     const xclip_copy copied(display.name(), copy.copied);
-    ASSERT_EQ(page.receive(10s), check_and_insert(copy.part_in_message))
+    ASSERT_EQ(page.receive(10s), expected_check_and_insert(copy.part_in_message))
         << copy.part_in_message << "\n" << program_output();
   }
 
