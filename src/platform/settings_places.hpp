@@ -8,10 +8,12 @@ namespace tallisk {
 
 inline constexpr std::string_view settings_file_name = "tallisk.conf";
 
-// Where a user of this desktop looks for the settings file, in order: on Linux
-// $XDG_CONFIG_HOME/tallisk/tallisk.conf (by default ~/.config/tallisk/tallisk.conf), then
-// beside the program; on Windows beside the program only. An unknown program folder
-// (empty) offers no place beside it.
+// Where a user of this desktop looks for the settings file, in order (the first file found
+// is used): on Linux $XDG_CONFIG_HOME/tallisk/tallisk.conf (by default
+// ~/.config/tallisk/tallisk.conf), then tallisk/tallisk.conf in each folder of
+// $XDG_CONFIG_DIRS (by default /etc/xdg), then beside the program; on Windows
+// %APPDATA%\Tallisk\tallisk.conf, then %ProgramData%\Tallisk\tallisk.conf, then beside the
+// program. An unknown program folder (empty) offers no place beside it.
 std::vector<std::filesystem::path> settings_file_places(const std::filesystem::path& program_dir);
 
 }  // namespace tallisk

@@ -1,0 +1,169 @@
+; Tallisk's installer for Windows: per user, no administrator rights needed.
+; Built by tools/package:
+;   makensis -DVERSION=x.y.z -DEXE=path\tallisk.exe -DICON=app_icon.ico -DOUTFILE=setup.exe tallisk.nsi
+; Silent use: setup.exe /S installs (and starts Tallisk); uninstall.exe /S removes it.
+
+; A 64-bit installer: Tallisk is an x64 program, and Wine here runs 64-bit programs only.
+Target amd64-unicode
+!ifndef VERSION
+  !error "VERSION must be defined"
+!endif
+!ifndef EXE
+  !error "EXE must be defined"
+!endif
+!ifndef ICON
+  !error "ICON must be defined"
+!endif
+!ifndef OUTFILE
+  !error "OUTFILE must be defined"
+!endif
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+
+!define PRODUCT "Tallisk"
+!define PUBLISHER "Tallisk developers"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallisk"
+!define TRAY_WINDOW_CLASS "TalliskTrayWindow"
+; How long a running Tallisk is given to quit, in tenths of a second.
+!define QUIT_WAIT 100
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\Tallisk"
+SetCompressor /SOLID lzma
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+BrandingText "${PRODUCT} ${VERSION}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} Setup"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "All rights reserved"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; Asks every running Tallisk to quit the way Windows asks a program politely (WM_CLOSE to
+; its hidden tray window, which ends the process) and waits, bounded, until each process is
+; gone, so that its exe can be replaced or removed. Sets $R0 to "ok" or "running".
+!macro QUIT_RUNNING_TALLISK un
+Function ${un}QuitRunningTallisk
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $R0 "ok"
+  StrCpy $3 0
+  ${Do}
+    FindWindow $0 "${TRAY_WINDOW_CLASS}" ""
+    ${If} $0 == 0
+      ${Break}
+    ${EndIf}
+    ; The process is opened before it is asked, so its end can be awaited even after its
+    ; window is gone.
+    System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
+    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
+    System::Call 'user32::PostMessageW(p r0, i 0x0010, p 0, p 0) i'
+    ${If} $2 P<> 0
+      System::Call 'kernel32::WaitForSingleObject(p r2, i 10000) i .r1'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${Else}
+      Sleep 100
+    ${EndIf}
+    IntOp $3 $3 + 1
+    ${If} $3 >= ${QUIT_WAIT}
+      StrCpy $R0 "running"
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro QUIT_RUNNING_TALLISK ""
+!insertmacro QUIT_RUNNING_TALLISK "un."
+
+Section "Tallisk" SecProgram
+  SectionIn RO
+  SetRegView 64
+  Call QuitRunningTallisk
+  ${If} $R0 != "ok"
+    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit. Quit it from its tray icon, then run this installer again." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+
+  SetOutPath "$INSTDIR"
+  SetOverwrite on
+  File "/oname=tallisk.exe" "${EXE}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\Tallisk.lnk" "$INSTDIR\tallisk.exe" "" "$INSTDIR\tallisk.exe" 0
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tallisk.exe,0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+Section "Start Tallisk when I sign in" SecSignIn
+  SetRegView 64
+  WriteRegStr HKCU "${RUN_KEY}" "Tallisk" '"$INSTDIR\tallisk.exe"'
+SectionEnd
+
+Section "-Start Tallisk"
+  ; Started at the end of every install, silent ones included: the user (or the
+  ; administrator's script) installs it to use it.
+  Exec '"$INSTDIR\tallisk.exe"'
+SectionEnd
+
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
+Section "Uninstall"
+  SetRegView 64
+  SetShellVarContext current
+  Call un.QuitRunningTallisk
+  ${If} $R0 != "ok"
+    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit. Quit it from its tray icon, then uninstall again." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+
+  DeleteRegValue HKCU "${RUN_KEY}" "Tallisk"
+  Delete "$SMPROGRAMS\Tallisk.lnk"
+  ; What the installer put here and the icon file Tallisk writes beside itself; a folder the
+  ; user chose may hold other things, so only these go, and the folder only when empty.
+  Delete "$INSTDIR\tallisk.exe"
+  Delete "$INSTDIR\app_icon.ico"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ; Tallisk's log; the user's settings in %APPDATA%\Tallisk stay.
+  Delete "$LOCALAPPDATA\Tallisk\tallisk.log"
+  Delete "$LOCALAPPDATA\Tallisk\tallisk.log.*"
+  RMDir "$LOCALAPPDATA\Tallisk"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
