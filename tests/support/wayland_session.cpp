@@ -129,6 +129,10 @@ wl_copy::wl_copy(const wayland_session& session, const std::string& bytes,
                              read_file(directory_.path() / "wl-copy.out"));
 }
 
+bool wl_copy::wait_until_replaced(std::chrono::milliseconds timeout) {
+  return wl_copy_->wait_for_exit(timeout).has_value();
+}
+
 // ---- data_control_source
 
 struct data_control_source::client {

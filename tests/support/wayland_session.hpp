@@ -4,6 +4,7 @@
 // data-control source of the test's own whose behaviour the test chooses.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +47,11 @@ class wl_copy {
  public:
   wl_copy(const wayland_session& session, const std::string& bytes,
           const std::string& mime_type = "text/plain;charset=utf-8");
+
+  // Waits until another copy took the clipboard from this one, as wl-copy quits then; false
+  // when it still holds the clipboard after `timeout`. Waiting for this before letting the
+  // old copy go leaves no moment with an empty clipboard, as copies in real programs do.
+  bool wait_until_replaced(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
   temp_dir directory_;
