@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
 const std::string wayland_choice_line =
-    "clipboard: read through the Wayland compositor's data-control";
+    "clipboard: read through the Wayland compositor's data-control "
+    "(zwlr_data_control_manager_v1)";
 
 // Holds the program still (SIGSTOP) while it lives, so that what happens meanwhile falls
 // between two of its reads.
