@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -67,6 +69,12 @@ struct source_options {
   // MIME types offered whose content is never written: the pipe is held open, unwritten.
   std::vector<std::string> silent{};
 };
+
+// An owner's answer to a reader's request for its content as `mime_type`: writes the
+// content offered in that type into `pipe` and closes it, or for a silent type keeps the pipe
+// open, unwritten, in `held_open`. Writing needs SIGPIPE ignored, for readers that give up.
+void answer_transfer(const source_options& options, std::string_view mime_type, unique_fd pipe,
+                     std::vector<unique_fd>& held_open);
 
 // A client of the test's own that sets the selection through data-control, on a thread of its
 // own, until the object goes. Returns once its offer is the selection.
