@@ -1,0 +1,98 @@
+// tools/run as a developer uses it: started from a terminal of the current desktop session
+// with a built program, and ended with Ctrl-C, which the terminal sends to every process of
+// the command's process group.
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { startChild } from "./children.mjs";
+import { eventually } from "./eventually.mjs";
+import { linkPort, linkPortAnswers, listensOnLinkPort } from "./tallisk_program.mjs";
+
+const root = fileURLToPath(new URL("../../../", import.meta.url));
+
+// The processes whose process group is `group`, each as { pid, command line }.
+export function processesOfGroup(group) {
+  const found = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      // The command's name, in parentheses, may hold spaces: the fields follow its end.
+      const [, , pgrp] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(pgrp) !== group) continue;
+      const command = readFileSync(`/proc/${name}/cmdline`, "utf8").split("\0").filter(Boolean);
+      found.push({ pid: Number(name), command });
+    } catch {
+      // ended while we looked
+    }
+  }
+  return found;
+}
+
+async function answersHttp(url) {
+  try {
+    const response = await fetch(url, { signal: AbortSignal.timeout(2_000) });
+    return response.ok;
+  } catch {
+    return false;
+  }
+}
+
+export async function startRunCommand(executable) {
+  const program = realpathSync(executable);
+  await eventually(async () => !(await linkPortAnswers()),
+                   `port ${linkPort} to be free (is another Tallisk running?)`, 20_000);
+
+  const child = startChild(`${root}tools/run`, ["--program", program], {
+    cwd: root,
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (chunk) => { stdout += chunk; });
+  child.stderr.on("data", (chunk) => { stderr += chunk; });
+  const ended = () => child.exitCode !== null || child.signalCode !== null;
+  const output = () => `tools/run wrote:\n${stdout}\n${stderr}`;
+
+  // It names the page once Tallisk is on its way; the page is served by then.
+  const pageUrl = await eventually(() => {
+    if (ended()) throw new Error(`tools/run ended while starting\n${output()}`);
+    return /Open the demo page: (\S+)/.exec(stdout)?.[1];
+  }, "tools/run to name the demo page", 30_000);
+  const tallisk = await eventually(() => {
+    if (ended()) throw new Error(`tools/run ended while starting\n${output()}`);
+    return processesOfGroup(child.pid).find(({ pid, command }) => {
+      try {
+        return readlinkSync(`/proc/${pid}/exe`) === program && command[0] === program;
+      } catch {
+        return false;
+      }
+    });
+  }, `tools/run to start ${program}`);
+  await eventually(() => {
+    if (ended()) throw new Error(`tools/run ended while starting\n${output()}`);
+    return listensOnLinkPort(tallisk.pid);
+  }, `Tallisk to listen on 127.0.0.1:${linkPort}`);
+  await eventually(() => answersHttp(pageUrl), `the demo page to be served at ${pageUrl}`);
+
+  return {
+    pageUrl,
+    // Tallisk's own command line, as tools/run started it.
+    tallisk,
+    output,
+    processes: () => processesOfGroup(child.pid),
+
+    // Ends it with Ctrl-C unless it has ended already.
+    async end() {
+      if (!ended()) await this.interrupt();
+    },
+
+    // Ctrl-C: SIGINT to the whole process group. Its exit status.
+    async interrupt(timeoutMs = 15_000) {
+      process.kill(-child.pid, "SIGINT");
+      const { status } = await eventually(async () => ended() && { status: await child.exited },
+                                          "tools/run to end after Ctrl-C", timeoutMs);
+      return status;
+    },
+  };
+}
