@@ -12,17 +12,19 @@ import { eventually } from "./lib/eventually.mjs";
 import { startNotificationMonitor } from "./lib/notification_monitor.mjs";
 import { startRunCommand } from "./lib/run_command.mjs";
 import { linkPortAnswers } from "./lib/tallisk_program.mjs";
+import { makeTempFolder } from "./lib/temp_folder.mjs";
 
 const executable = process.env.TALLISK_EXECUTABLE;
 
 describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }, () => {
-  let notifications, clipboard, run, browser, page;
+  let home, notifications, clipboard, run, browser, page;
 
   before(async () => {
     assert.ok(executable, "TALLISK_EXECUTABLE must name the built program");
     notifications = await startNotificationMonitor();
     clipboard = startClipboard();
-    run = await startRunCommand(executable);
+    home = await makeTempFolder("tallisk-demo-home-");
+    run = await startRunCommand(executable, home);
     browser = await launchBrowser();
   });
 
@@ -38,7 +40,11 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     if (failures.length) throw failures[0];
   });
 
-  test("Tallisk runs with the settings file tools/run wrote, which admits the page", () => {
+  test("Tallisk runs as the user with the settings file tools/run wrote, which admits the page", () => {
+    // The user's own folders, not those of the desktop session around the test.
+    assert.ok(run.tallisk.environment.includes(`HOME=${home}`), "Tallisk has another HOME");
+    assert.deepEqual(run.tallisk.environment.filter((entry) => entry.startsWith("XDG_CONFIG_HOME=")),
+                     [], "the user has no XDG_CONFIG_HOME");
     const [, option, settings] = run.tallisk.command;
     assert.equal(option, "--config", `Tallisk's command line: ${run.tallisk.command.join(" ")}`);
     const origins = /^allowed_origins = (.*)$/m.exec(readFileSync(settings, "utf8"))?.[1];

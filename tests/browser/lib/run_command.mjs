@@ -37,13 +37,18 @@ async function answersHttp(url) {
   }
 }
 
-export async function startRunCommand(executable) {
+// Starts tools/run with `program`, for a user whose home folder is `home` and who has no
+// XDG_CONFIG_HOME of their own, as on most desktops.
+export async function startRunCommand(executable, home) {
   const program = realpathSync(executable);
+  const env = { ...process.env, HOME: home };
+  delete env.XDG_CONFIG_HOME;
   await eventually(async () => !(await linkPortAnswers()),
                    `port ${linkPort} to be free (is another Tallisk running?)`, 20_000);
 
   const child = startChild(`${root}tools/run`, ["--program", program], {
     cwd: root,
+    env,
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -75,10 +80,12 @@ export async function startRunCommand(executable) {
   }, `Tallisk to listen on 127.0.0.1:${linkPort}`);
   await eventually(() => answersHttp(pageUrl), `the demo page to be served at ${pageUrl}`);
 
+  const environment = readFileSync(`/proc/${tallisk.pid}/environ`, "utf8").split("\0");
+
   return {
     pageUrl,
-    // Tallisk's own command line, as tools/run started it.
-    tallisk,
+    // Tallisk's own command line and environment, as tools/run started it.
+    tallisk: { ...tallisk, environment },
     output,
     processes: () => processesOfGroup(child.pid),
 
