@@ -166,11 +166,13 @@ host_check ipv6_check(std::string_view literal, const std::string& subject) {
   boost::system::error_code ec;
   auto address = boost::asio::ip::make_address_v6(std::string(literal), ec);
   if (ec) return refused(subject + " has an invalid IPv6 address");
-  // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about "[" + a string.
-  std::string canonical = "[";
-  canonical.append(browser_ipv6_text(address.to_bytes())).append("]");
-  if (canonical.substr(1, canonical.size() - 2) == literal) return {};
-  return {std::nullopt, canonical};
+  const std::string text = browser_ipv6_text(address.to_bytes());
+  if (text == literal) return {};
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) about "[" + string.
+  std::string bracketed(1, '[');
+  bracketed += text;
+  bracketed += ']';
+  return {std::nullopt, bracketed};
 }
 
 std::optional<std::string> port_problem(std::string_view port, std::string_view scheme,

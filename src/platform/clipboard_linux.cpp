@@ -1,8 +1,9 @@
 // Which of the Linux readers reads the clipboard. In a Wayland session the X11 reader sees
 // the compositor's XWayland bridge, and some bridges (wlroots ones such as Sway) hand a copy
 // made in a native Wayland program to X11 programs only while one of them has the keyboard
-// focus. Compositors that offer clipboard managers data-control show every copy, so that
-// is used where offered; elsewhere (X11, GNOME's Wayland sessions) X11 is read.
+// focus. Compositors that offer clipboard managers data-control (ext-data-control, or
+// wlroots' older protocol) show every copy, so that is used where offered; elsewhere (X11,
+// GNOME's Wayland sessions) X11 is read.
 
 #include <cstdlib>
 #include <string>
@@ -27,7 +28,8 @@ clipboard_reader choose_reader() {
              *reason + ")");
     return x11::read_clipboard_text;
   }
-  log_line("clipboard: read through the Wayland compositor's data-control");
+  log_line("clipboard: read through the Wayland compositor's data-control (" +
+           wayland::watched_protocol() + ")");
   return wayland::read_clipboard_text;
 }
 

@@ -21,6 +21,10 @@ namespace tallisk::wayland {
 // compositor lets this thread watch the clipboard through data-control; else the reason.
 std::optional<std::string> watch_clipboard();
 
+// The data-control manager the calling thread's connection watches through (such as
+// "ext_data_control_manager_v1"); empty while it has none.
+std::string watched_protocol();
+
 // The seat's selection, seen through data-control on the connection watch_clipboard()
 // made; a connection lost is made anew.
 shared_clipboard_text read_clipboard_text();

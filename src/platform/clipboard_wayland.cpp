@@ -131,6 +131,11 @@ std::optional<std::string> watch_clipboard() {
   }
 }
 
+std::string watched_protocol() {
+  const auto& connection = state().connection;
+  return connection ? connection->protocol_name() : std::string();
+}
+
 shared_clipboard_text read_clipboard_text() {
   reader_state& kept = state();
   try {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/missing_browser_warning.hpp"
+#include "support/eventually.hpp"
 #include "support/expected_texts.hpp"
 #include "support/link_server.hpp"
 #include "support/recording_toast.hpp"
@@ -23,6 +24,8 @@ class broadcast_loop_test : public ::testing::Test {
   std::vector<ws_test_client> open_pages(link_server& server, int count) {
     std::vector<ws_test_client> pages(static_cast<std::size_t>(count));
     for (auto& page : pages) EXPECT_EQ(page.connect(server.port(), page_origin), 101u);
+    // A page has its answer a moment before the server counts it among the connected ones.
+    EXPECT_TRUE(eventually([&] { return server.status().connected_pages == pages.size(); }));
     return pages;
   }
 };

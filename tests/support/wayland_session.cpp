@@ -129,6 +129,28 @@ wl_copy::wl_copy(const wayland_session& session, const std::string& bytes,
                              read_file(directory_.path() / "wl-copy.out"));
 }
 
+bool wl_copy::wait_until_replaced(std::chrono::milliseconds timeout) {
+  return wl_copy_->wait_for_exit(timeout).has_value();
+}
+
+void answer_transfer(const source_options& options, std::string_view mime_type, unique_fd pipe,
+                     std::vector<unique_fd>& held_open) {
+  if (std::find(options.silent.begin(), options.silent.end(), mime_type) != options.silent.end()) {
+    held_open.push_back(std::move(pipe));
+    return;
+  }
+  for (const auto& [offered, content] : options.offers) {
+    if (offered != mime_type) continue;
+    std::size_t written = 0;
+    while (written < content.size()) {
+      const ssize_t n = ::write(pipe.get(), content.data() + written, content.size() - written);
+      if (n <= 0) return;  // the reader gave up
+      written += static_cast<std::size_t>(n);
+    }
+    return;
+  }
+}
+
 // ---- data_control_source
 
 struct data_control_source::client {
@@ -158,24 +180,8 @@ struct data_control_source::client {
 
   static void on_send(void* data, zwlr_data_control_source_v1*, const char* mime_type, int fd) {
     auto& self = *static_cast<client*>(data);
-    unique_fd pipe(fd);
     ++*self.requests;
-    const std::string_view type(mime_type);
-    if (std::find(self.options.silent.begin(), self.options.silent.end(), type) !=
-        self.options.silent.end()) {
-      self.held_open.push_back(std::move(pipe));
-      return;
-    }
-    for (const auto& [offered, content] : self.options.offers) {
-      if (offered != type) continue;
-      std::size_t written = 0;
-      while (written < content.size()) {
-        const ssize_t n = ::write(pipe.get(), content.data() + written, content.size() - written);
-        if (n <= 0) break;  // the reader gave up
-        written += static_cast<std::size_t>(n);
-      }
-      return;
-    }
+    answer_transfer(self.options, mime_type, unique_fd(fd), self.held_open);
   }
 };
 

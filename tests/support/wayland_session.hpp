@@ -4,13 +4,16 @@
 // data-control source of the test's own whose behaviour the test chooses.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -47,6 +50,11 @@ class wl_copy {
   wl_copy(const wayland_session& session, const std::string& bytes,
           const std::string& mime_type = "text/plain;charset=utf-8");
 
+  // Waits until another copy took the clipboard from this one, as wl-copy quits then; false
+  // when it still holds the clipboard after `timeout`. Waiting for this before letting the
+  // old copy go leaves no moment with an empty clipboard, as copies in real programs do.
+  bool wait_until_replaced(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
  private:
   temp_dir directory_;
   std::unique_ptr<child_process> wl_copy_;
@@ -61,6 +69,12 @@ struct source_options {
   // MIME types offered whose content is never written: the pipe is held open, unwritten.
   std::vector<std::string> silent{};
 };
+
+// An owner's answer to a reader's request for its content as `mime_type`: writes the
+// content offered in that type into `pipe` and closes it, or for a silent type keeps the pipe
+// open, unwritten, in `held_open`. Writing needs SIGPIPE ignored, for readers that give up.
+void answer_transfer(const source_options& options, std::string_view mime_type, unique_fd pipe,
+                     std::vector<unique_fd>& held_open);
 
 // A client of the test's own that sets the selection through data-control, on a thread of its
 // own, until the object goes. Returns once its offer is the selection.

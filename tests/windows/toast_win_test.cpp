@@ -179,6 +179,16 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
       PostQuitMessage(0);
     });
   });
+  // However the test ends, the tray's thread is ended and joined (a failed check returns).
+  struct ended_on_exit {
+    std::thread& thread;
+    ~ended_on_exit() {
+      if (!thread.joinable()) return;
+      if (HWND window = FindWindowW(L"TalliskTrayWindow", nullptr))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+      thread.join();
+    }
+  } tray_ended{tray_thread};
   HWND tray_window = nullptr;
   for (int attempt = 0; attempt < 100 && !(tray_window && icon_is_shown(tray_window)); ++attempt) {
     std::this_thread::sleep_for(100ms);
@@ -202,27 +212,38 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
   // Balloons appear on the icon added again.
   EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
 
-  // A right-click on the icon in Wine's notification area (its first icon, at the left end)
-  // opens the menu; the keyboard picks its one entry.
+  // A right-click on the icon in Wine's notification area (its first icon, at the left end,
+  // a window of its own there) opens the menu; the keyboard picks its last entry, "Quit
+  // Tallisk".
   HWND notification_area = FindWindowW(nullptr, L"Wine System Tray");
-  ASSERT_TRUE(notification_area) << "Wine shows no notification area";
-  RECT area;
-  GetClientRect(notification_area, &area);
-  const LPARAM icon_point = MAKELPARAM(area.bottom / 2, area.bottom / 2);
-  PostMessageW(notification_area, WM_RBUTTONDOWN, MK_RBUTTON, icon_point);
-  PostMessageW(notification_area, WM_RBUTTONUP, 0, icon_point);
   HWND menu = nullptr;
-  for (int attempt = 0; attempt < 100 && !menu; ++attempt) {
-    std::this_thread::sleep_for(100ms);
-    menu = FindWindowW(L"#32768", nullptr);
+  if (notification_area) {
+    RECT area;
+    GetClientRect(notification_area, &area);
+    const POINT icon_point{area.bottom / 2, area.bottom / 2};
+    HWND icon_window = ChildWindowFromPointEx(notification_area, icon_point, CWP_SKIPINVISIBLE);
+    POINT in_icon = icon_point;
+    MapWindowPoints(notification_area, icon_window, &in_icon, 1);
+    const LPARAM at = MAKELPARAM(in_icon.x, in_icon.y);
+    PostMessageW(icon_window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(icon_window, WM_RBUTTONUP, 0, at);
+    for (int attempt = 0; attempt < 100 && !menu; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      menu = FindWindowW(L"#32768", nullptr);
+    }
   }
-  ASSERT_TRUE(menu) << "no menu opened";
-  PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-  const bool quit = quit_called.get_future().wait_for(10s) == std::future_status::ready;
+  EXPECT_TRUE(notification_area) << "Wine shows no notification area";
+  EXPECT_TRUE(menu) << "no menu opened";
+  if (menu) {
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  const bool quit =
+      menu && quit_called.get_future().wait_for(10s) == std::future_status::ready;
   EXPECT_TRUE(quit) << "the menu did not quit";
   if (!quit) {
-    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    // Ended another way, so that the thread can be joined and the next test run.
+    if (menu) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageW(tray_window, WM_CLOSE, 0, 0);
   }
   tray_thread.join();
