@@ -36,7 +36,14 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
       () => notifications?.stop(),
     ];
     const failures = [];
-    for (const step of steps) await step().catch((error) => failures.push(error));
+    for (const step of steps) {
+      // A step of something never started gives undefined, not a promise.
+      try {
+        await step();
+      } catch (error) {
+        failures.push(error);
+      }
+    }
     if (failures.length) throw failures[0];
   });
 
