@@ -10,7 +10,7 @@ import { launchBrowser } from "./lib/browser.mjs";
 import { startClipboard } from "./lib/clipboard.mjs";
 import { eventually } from "./lib/eventually.mjs";
 import { startNotificationMonitor } from "./lib/notification_monitor.mjs";
-import { startRunCommand } from "./lib/run_command.mjs";
+import { startRunCommand, stillRuns } from "./lib/run_command.mjs";
 import { linkPortAnswers } from "./lib/tallisk_program.mjs";
 import { makeTempFolder } from "./lib/temp_folder.mjs";
 
@@ -119,5 +119,28 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     assert.equal(existsSync(settings), false, "the settings file of the run is left behind");
     await assert.rejects(fetch(run.pageUrl, { signal: AbortSignal.timeout(2_000) }),
                          "the page is still served");
+  });
+
+  test("with no desktop, tools/run starts its own, and Ctrl-C pressed twice ends it all", async () => {
+    run = await startRunCommand(executable, home, { desktop: false });
+    const started = run.descendants();
+    const names = started.map(({ command }) => command[0]);
+    for (const service of ["Xvfb", "dbus-daemon", "dunst", "xfce4-panel"])
+      assert.ok(names.includes(service), `no ${service} among ${JSON.stringify(names)}`);
+    const page = await browser.context.newPage();
+    await page.goto(run.pageUrl);
+    await eventually(async () => (await page.getAttribute("#state", "data-state")) === "connected",
+                     "the page to connect");
+    await page.close();
+
+    // The second press comes while the first is still ending the desktop.
+    assert.equal(await run.interrupt({ times: 2 }), 130, run.output());
+    const running = () => started.filter(({ pid }) => stillRuns(pid));
+    await eventually(() => running().length === 0, "the desktop to end", 10_000).catch(() => {});
+    const left = running();
+    // Not left to outlive the test either: they are in sessions of their own.
+    for (const { pid } of left) process.kill(pid, "SIGKILL");
+    assert.deepEqual(left, [], "processes of tools/run left behind");
+    assert.equal(await linkPortAnswers(), false, "the link port is still taken");
   });
 });
