@@ -39,12 +39,25 @@ struct loopback {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loopback net;
+  // libFuzzer's own timer signals can interrupt a blocking call; that is no finding.
   tcp::socket client(net.io);
-  client.connect(net.acceptor.local_endpoint());
-  tcp::socket server = net.acceptor.accept();
+  boost::system::error_code ec;
+  do {
+    client.close(ec);
+    client.connect(net.acceptor.local_endpoint(), ec);
+  } while (ec == asio::error::interrupted);
+  if (ec) fail();
+  tcp::socket server(net.io);
+  do net.acceptor.accept(server, ec);
+  while (ec == asio::error::interrupted);
+  if (ec) fail();
   // The whole request, then the end of it: the gate never waits on its deadline. Far more
   // than the header limit fits in the socket's buffer, so the write cannot block.
-  asio::write(client, asio::buffer(data, std::min<std::size_t>(size, 64 * 1024)));
+  const std::size_t length = std::min<std::size_t>(size, 64 * 1024);
+  std::size_t written = 0;
+  do written += asio::write(client, asio::buffer(data + written, length - written), ec);
+  while (ec == asio::error::interrupted);
+  if (ec) fail();
   client.shutdown(tcp::socket::shutdown_send);
 
   tallisk::ws_limits limits;
@@ -75,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::string answer;
-  boost::system::error_code ec;
-  asio::read(client, asio::dynamic_buffer(answer), ec);
+  do asio::read(client, asio::dynamic_buffer(answer), ec);
+  while (ec == asio::error::interrupted);
   if (answer.empty()) return 0;
   if (was_admitted) fail();
   if (!answer.starts_with("HTTP/1.1 400 ") && !answer.starts_with("HTTP/1.1 403 ") &&

@@ -59,12 +59,21 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   return value;
 }
 
+// Whether `part` is written as such a number, whatever its value: decimal digits, or "0x"
+// and hexadecimal digits. A value too large for an address does not make it a name.
+bool looks_like_ipv4_number(std::string_view part) {
+  if (!part.empty() && all_digits(part)) return true;
+  if (!part.starts_with("0x")) return false;
+  return std::all_of(part.begin() + 2, part.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // A host whose last part is a number in any of those forms is an IPv4 address to a
 // browser, which writes it in dotted decimal; one that is not a valid address makes the
 // browser refuse the page's URL, so no page could ever have it as its origin.
 std::optional<host_check> ipv4_check(std::string_view host, std::string_view last_label,
                                      const std::string& subject) {
-  if (!all_digits(last_label) && !ipv4_number(last_label).has_value()) return std::nullopt;
+  if (!looks_like_ipv4_number(last_label)) return std::nullopt;
   std::vector<std::uint64_t> numbers;
   for (std::string_view rest = host;;) {
     auto dot = rest.find('.');

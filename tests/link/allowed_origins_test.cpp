@@ -81,6 +81,10 @@ TEST(web_origin, refuses_what_never_equals_an_origin_header_or_opens_the_door_wi
            {"http://a.1", "not a valid one"},
            {"http://example.09", "not a valid one"},
            {"http://a.0x", "not a valid one"},
+           // Numbers too large for an address are still numbers to a browser.
+           {"http://1.0x7555555555555555f", "not a valid one"},
+           {"http://a.0x100000000", "not a valid one"},
+           {"http://a.99999999999999999999", "not a valid one"},
            // Numbers in the other forms browsers read: the refusal names what they send.
            {"http://1.0x7f", "they send 'http://1.0.0.127'"},
            {"http://0x7f.1", "they send 'http://127.0.0.1'"},

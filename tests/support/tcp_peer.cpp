@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
   if (mode == "listen") {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) fail("socket");
+    // As Tallisk itself listens: connections of an earlier test still closing on the port
+    // (TIME_WAIT) do not keep it from being taken.
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) fail("setsockopt");
     if (bind(fd, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0) fail("bind");
     if (listen(fd, 4) != 0) fail("listen");
     print_ready(fd);
