@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -162,6 +163,49 @@ TEST_F(StartAtSignIn, TheCheckReadsWhateverStringValueTheUserHasAndTurningOnRewr
     EXPECT_FALSE(read_value(L"Tallisk")) << "turning off leaves the old value";
     EXPECT_FALSE(starts_at_sign_in());
   }
+}
+
+// Set in the environment of the copy the test below starts, which runs one test itself.
+constexpr const wchar_t* copy_marker = L"TALLISK_AUTOSTART_TEST_COPY";
+
+TEST_F(StartAtSignIn, AProgramInAFolderNamedWithSpacesAndArabicLettersIsNamedWhole) {
+  if (GetEnvironmentVariableW(copy_marker, nullptr, 0) != 0) GTEST_SKIP() << "in the copy";
+  // A narrow (code page) path would lose the Arabic letters; an unquoted one would stop at
+  // the first space when Windows starts it.
+  wchar_t temp[MAX_PATH + 1];
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::filesystem::path folder =
+      std::filesystem::path(temp) / L"Tallisk \u0628\u062f\u0621 \u0627\u0644\u062a\u0634\u063a\u064a\u0644";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / L"autostart_win_test.exe";
+  std::filesystem::copy_file(this_program(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+
+  // The copy runs the first test: it checks the value against its own path.
+  std::wstring command = L"\"" + copy.wstring() +
+                         L"\" --gtest_filter=StartAtSignIn.TurningOnWritesThisProgramsQuotedPathAndOffRemovesOnlyThatValue";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(SetEnvironmentVariableW(copy_marker, L"1"));
+  const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &started);
+  SetEnvironmentVariableW(copy_marker, nullptr);
+  ASSERT_TRUE(created) << "cannot start the copy: error " << GetLastError();
+  const DWORD waited = WaitForSingleObject(started.hProcess, 60'000);
+  DWORD status = 1;
+  if (waited == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &status);
+  else TerminateProcess(started.hProcess, 1);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the copy did not end";
+  EXPECT_EQ(status, 0u) << "the copy's test failed: see its output above";
 }
 
 }  // namespace
