@@ -21,7 +21,14 @@ struct drop_text {
 }  // namespace
 
 shared_clipboard_text share_clipboard_text(std::string utf8) {
-  return shared_clipboard_text(new const std::string(std::move(utf8)), drop_text{});
+  const bool large = utf8.capacity() >= large_text_bytes;
+  // A transfer's buffer grows ahead of its content; kept for as long as the text sits on
+  // the clipboard, the text holds no more than itself.
+  if (large && utf8.capacity() - utf8.size() > utf8.size() / 8) utf8.shrink_to_fit();
+  shared_clipboard_text text(new const std::string(std::move(utf8)), drop_text{});
+  // The transfer that brought a large text left its pieces free in the heap.
+  if (large) return_free_memory();
+  return text;
 }
 
 }  // namespace tallisk

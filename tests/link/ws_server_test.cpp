@@ -83,8 +83,11 @@ TEST_F(link_server_test, admits_only_origins_in_the_list_character_for_character
 TEST_F(link_server_test, serves_every_path_alike) {
   link_server server;
   std::vector<ws_test_client> pages;
+  pages.reserve(4);
   for (std::string_view target : {"/", "/link", "/a/b/c?page=2&x=%20", "/%E2%9C%93"})
     pages.push_back(open_page(server, target));
+  // A page has its answer a moment before the server counts it among the connected ones.
+  ASSERT_TRUE(eventually([&] { return server.status().connected_pages == pages.size(); }));
   server.queue(part_message);
   for (auto& page : pages) EXPECT_EQ(page.receive(), part_message);
 }
