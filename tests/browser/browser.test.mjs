@@ -76,7 +76,14 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
       () => otherSite?.close(),
     ];
     const failures = [];
-    for (const step of steps) await step().catch((error) => failures.push(error));
+    for (const step of steps) {
+      // A step of something never started gives undefined, not a promise.
+      try {
+        await step();
+      } catch (error) {
+        failures.push(error);
+      }
+    }
     if (failures.length) throw failures[0];
   });
 

@@ -15,6 +15,14 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <regex>
+
 #include "support/ws_test_client.hpp"
 #include "support/xclip_copy.hpp"
 #include "support/child_process.hpp"
@@ -95,6 +103,84 @@ void screenshot(const virtual_display& display, const std::string& name) {
   import.wait_for_exit(20s);
 }
 
+// The picture of a window, as raw RGB pixels.
+std::string window_pixels(const virtual_display& display, const std::string& window) {
+  const temp_dir dir;
+  child_options options;
+  options.environment = {display.environment_entry()};
+  child_process import({"import", "-window", window, "rgb:" + (dir.path() / "pixels").string()},
+                       options);
+  if (import.wait_for_exit(20s) != std::optional<int>(0))
+    throw std::runtime_error("import cannot take a picture of window " + window);
+  return read_file(dir.path() / "pixels");
+}
+
+// What --version, --help and an unknown argument print, spelled out here.
+const std::string version_text = "Tallisk " TALLISK_VERSION "\n";
+const std::string help_text =
+    "Usage: tallisk [--config FILE]\n"
+    "\n"
+    "Tallisk sends part codes you copy to the web pages connected to it\n"
+    "(ws://127.0.0.1:8765) and shows their notifications. It runs in the tray;\n"
+    "its menu has \"Quit Tallisk\".\n"
+    "\n"
+    "  --config FILE  read the settings from FILE instead of tallisk.conf\n"
+    "                 in the usual places\n"
+    "  --help         show this help and end\n"
+    "  --version      show the version and end\n";
+const std::string bogus_argument_text =
+    "tallisk: unknown argument '--bogus'\n"
+    "Usage: tallisk [--config FILE] | --help | --version\n"
+    "Try 'tallisk --help' for more.\n";
+
+// A pseudo-terminal: what a Linux terminal is to Wine, which gives the Windows programs
+// started on it a console (its conhost) that draws on the terminal.
+class pseudo_terminal {
+ public:
+  pseudo_terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+      throw std::runtime_error("cannot make a pseudo-terminal");
+    // A terminal of no size would give the console no lines to write on.
+    const winsize size{.ws_row = 25, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~pseudo_terminal() { ::close(master_); }
+  pseudo_terminal(const pseudo_terminal&) = delete;
+  pseudo_terminal& operator=(const pseudo_terminal&) = delete;
+
+  // The end the program's standard input, output and error are opened on.
+  fs::path terminal() const { return ptsname(master_); }
+
+  // What was written on the terminal while `program` ran, until it ended and the console
+  // had drawn the rest; nothing more once `timeout` has passed.
+  std::string screen_until_exit(child_process& program, std::chrono::milliseconds timeout) {
+    std::string written;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<std::chrono::steady_clock::time_point> drained_by;
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline || (drained_by && now >= *drained_by)) return written;
+      pollfd ready{.fd = master_, .events = POLLIN, .revents = 0};
+      if (::poll(&ready, 1, 100) > 0) {
+        char buffer[4096];
+        const ssize_t count = ::read(master_, buffer, sizeof buffer);
+        // EIO: every program has closed the terminal.
+        if (count <= 0) return written;
+        written.append(buffer, static_cast<std::size_t>(count));
+      }
+      if (!drained_by && program.wait_for_exit(0ms)) drained_by = now + 1s;
+    }
+  }
+
+ private:
+  int master_;
+};
+
+// The text a console shows, without its cursor controls and carriage returns.
+std::string console_text(const std::string& screen) {
+  return std::regex_replace(screen, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r"), "");
+}
+
 TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_without_starting) {
   for (const char* tool : {"wine", "wineserver", "Xvfb"}) ASSERT_TRUE(find_program(tool)) << tool;
   const virtual_display display;
@@ -104,11 +190,12 @@ TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_wi
   struct run {
     const char* argument;
     int status;
-    const char* out;
+    std::string out;
     const char* err;
   };
   for (const auto& [argument, status, out, err] : std::vector<run>{
-           {"--version", 0, "Tallisk " TALLISK_VERSION "\n", ""},
+           {"--version", 0, version_text, ""},
+           {"--help", 0, help_text, ""},
            {"--bogus", 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
        }) {
     child_options options;
@@ -121,6 +208,70 @@ TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_wi
     // Wine may add lines of its own on standard error; ours must be there.
     EXPECT_NE(read_file(home.path() / "stderr.txt").find(err), std::string::npos) << argument;
     EXPECT_FALSE(fs::exists(home.path() / "app_icon.ico")) << "nothing was started";
+  }
+}
+
+TEST(windows_exe_under_wine, version_and_help_print_on_the_console_that_started_them_beside_a_running_one) {
+  for (const char* tool : {"wine", "wineserver", "xdotool", "import", "Xvfb"})
+    ASSERT_TRUE(find_program(tool)) << tool;
+  const virtual_display display;
+  const wine_prefix wine(display.name());
+  const temp_dir home;
+  const auto loopback = boost::asio::ip::make_address_v4("127.0.0.1");
+  ASSERT_TRUE(eventually([&] { return !accepts_connections(loopback, link_port); }, 120s))
+      << "another program keeps port " << link_port;
+
+  // One Tallisk runs already, with its tray icon, as on a user's desktop.
+  const fs::path running = home.path() / "running";
+  fs::create_directory(running);
+  fs::copy_file(TALLISK_WINDOWS_EXE, running / "tallisk.exe");
+  child_options quiet;
+  quiet.working_directory = running;
+  quiet.stdout_file = running / "stdout.txt";
+  quiet.stderr_file = running / "stderr.txt";
+  auto first = wine.start({"wine", (running / "tallisk.exe").string()}, quiet);
+  ASSERT_TRUE(eventually([&] { return accepts_connections(loopback, link_port); }, 60s))
+      << read_file(running / "stderr.txt");
+  std::string tray;
+  ASSERT_TRUE(eventually([&] {
+    tray = xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
+    return !tray.empty();
+  }, 30s)) << "no tray icon is shown";
+  tray = tray.substr(0, tray.find('\n'));
+  const std::string tray_pixels = window_pixels(display, tray);
+
+  const fs::path folder = home.path() / "console";
+  fs::create_directory(folder);
+  fs::copy_file(TALLISK_WINDOWS_EXE, folder / "tallisk.exe");
+  struct run {
+    const char* argument;
+    int status;
+    std::string shown;
+  };
+  for (const auto& [argument, status, shown] : std::vector<run>{
+           {"--version", 0, version_text},
+           {"--help", 0, help_text},
+           {"--bogus", 2, bogus_argument_text},
+       }) {
+    SCOPED_TRACE(argument);
+    pseudo_terminal console;
+    child_options options;
+    options.working_directory = folder;
+    options.stdin_file = options.stdout_file = options.stderr_file = console.terminal();
+    // Wine's console draws for the terminal that TERM names.
+    options.environment = {"TERM=xterm"};
+    auto program = wine.start({"wine", (folder / "tallisk.exe").string(), argument}, options);
+    const std::string screen = console.screen_until_exit(*program, 60s);
+    EXPECT_EQ(program->wait_for_exit(1s), std::optional<int>(status)) << screen;
+    EXPECT_EQ(console_text(screen), shown) << screen;
+
+    // Nothing of a second Tallisk: it ended by itself (a second Tallisk runs on in its tray
+    // even though the first holds the port), wrote no icon file, left no icon in the tray;
+    // the first runs on.
+    EXPECT_FALSE(fs::exists(folder / "app_icon.ico"));
+    EXPECT_TRUE(window_pixels(display, tray) == tray_pixels) << "the tray shows something new";
+    EXPECT_FALSE(first->wait_for_exit(0ms)) << read_file(running / "stderr.txt");
+    EXPECT_TRUE(accepts_connections(loopback, link_port));
   }
 }
 

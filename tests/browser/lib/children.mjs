@@ -4,9 +4,19 @@ import { spawn } from "node:child_process";
 import { constants } from "node:os";
 
 const running = new Set();
+// Process groups of children started in one of their own. A group outlives its leader
+// while anything it started still runs, so the group is ended even when the child has gone.
+const groups = new Set();
 
 function endAll() {
   for (const child of running) child.kill("SIGKILL");
+  for (const group of groups) {
+    try {
+      process.kill(-group, "SIGKILL");
+    } catch {
+      // nothing of it is left
+    }
+  }
 }
 
 process.on("exit", endAll);
@@ -18,10 +28,13 @@ for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
 }
 
 // Starts a process that is ended on the test's exit; `exited` settles with its exit status
-// (128 + the signal's number when a signal ended it).
+// (128 + the signal's number when a signal ended it). With `detached: true` it leads a
+// session and process group of its own, which is ended with it, as a terminal ends what a
+// command in it started.
 export function startChild(command, args, options = {}) {
   const child = spawn(command, args, options);
   running.add(child);
+  if (options.detached && child.pid !== undefined) groups.add(child.pid);
   child.exited = new Promise((resolve, reject) => {
     child.once("error", (error) => {
       running.delete(child);

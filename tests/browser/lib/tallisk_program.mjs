@@ -24,7 +24,7 @@ export function linkPortAnswers() {
 
 // Whether process `pid` holds the socket listening on 127.0.0.1 at the link port. Another
 // program that took the port first would otherwise serve the test's pages, or nobody would.
-function listensOnLinkPort(pid) {
+export function listensOnLinkPort(pid) {
   const port = linkPort.toString(16).toUpperCase().padStart(4, "0");
   // Linux writes the address in the host's byte order: 0100007F on little-endian machines.
   const local = new Set([`0100007F:${port}`, `7F000001:${port}`]);

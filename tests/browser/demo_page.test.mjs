@@ -1,0 +1,146 @@
+// The demo page of examples/page as a developer first meets it: tools/run starts the built
+// program with the settings file it writes and serves the page on its own port, headless
+// Chromium opens the page, xclip copies a part code, the page's buttons ask for
+// notifications, and Ctrl-C ends it all. Run it with ./run --test demo_page.test.mjs, which
+// provides the desktop session.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+import { launchBrowser } from "./lib/browser.mjs";
+import { startClipboard } from "./lib/clipboard.mjs";
+import { eventually } from "./lib/eventually.mjs";
+import { startNotificationMonitor } from "./lib/notification_monitor.mjs";
+import { startRunCommand, stillRuns } from "./lib/run_command.mjs";
+import { linkPortAnswers } from "./lib/tallisk_program.mjs";
+import { makeTempFolder } from "./lib/temp_folder.mjs";
+
+const executable = process.env.TALLISK_EXECUTABLE;
+
+describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }, () => {
+  let home, notifications, clipboard, run, browser, page;
+
+  before(async () => {
+    assert.ok(executable, "TALLISK_EXECUTABLE must name the built program");
+    notifications = await startNotificationMonitor();
+    clipboard = startClipboard();
+    home = await makeTempFolder("tallisk-demo-home-");
+    run = await startRunCommand(executable, home);
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    const steps = [
+      () => browser?.close(),
+      () => run?.end(),
+      () => clipboard?.stop(),
+      () => notifications?.stop(),
+    ];
+    const failures = [];
+    for (const step of steps) {
+      // A step of something never started gives undefined, not a promise.
+      try {
+        await step();
+      } catch (error) {
+        failures.push(error);
+      }
+    }
+    if (failures.length) throw failures[0];
+  });
+
+  test("Tallisk runs as the user with the settings file tools/run wrote, which admits the page", () => {
+    // The user's own folders, not those of the desktop session around the test.
+    assert.ok(run.tallisk.environment.includes(`HOME=${home}`), "Tallisk has another HOME");
+    assert.deepEqual(run.tallisk.environment.filter((entry) => entry.startsWith("XDG_CONFIG_HOME=")),
+                     [], "the user has no XDG_CONFIG_HOME");
+    const [, option, settings] = run.tallisk.command;
+    assert.equal(option, "--config", `Tallisk's command line: ${run.tallisk.command.join(" ")}`);
+    const origins = /^allowed_origins = (.*)$/m.exec(readFileSync(settings, "utf8"))?.[1];
+    assert.ok(origins?.split(", ").includes(new URL(run.pageUrl).origin),
+              `allowed_origins: ${origins}`);
+  });
+
+  test("the page says it is connected", async () => {
+    page = await browser.context.newPage();
+    const scriptErrors = [];
+    page.on("pageerror", (error) => scriptErrors.push(error.message));
+    await page.goto(run.pageUrl);
+    await eventually(async () => (await page.getAttribute("#state", "data-state")) !== "connecting",
+                     "the page to connect or fail");
+    assert.equal(await page.textContent("#state"), "connected");
+    assert.equal(await page.isHidden("#advice"), true, await page.textContent("#advice"));
+    assert.deepEqual(await page.evaluate(() => window.demo.states), ["connecting", "connected"]);
+    assert.deepEqual(scriptErrors, []);
+  });
+
+  test("a part code copied anywhere appears on the page", async () => {
+    await clipboard.copy("  DM-2024-07\n");
+    await eventually(async () => (await page.locator("#codes li").count()) > 0,
+                     "a part code on the page");
+    assert.deepEqual(await page.locator("#codes li").allTextContents(), ["DM-2024-07"]);
+    await clipboard.copy("QX-88017");
+    await eventually(async () => (await page.locator("#codes li").count()) > 1,
+                     "the second part code on the page");
+    assert.deepEqual(await page.locator("#codes li").allTextContents(),
+                     ["DM-2024-07", "QX-88017"]);
+  });
+
+  test("the page's buttons make Tallisk show notifications in its name", async () => {
+    let seen = notifications.calls.length;
+    // First as the page comes, with the texts it offers.
+    const title = await page.inputValue("#title");
+    const msg = await page.inputValue("#msg");
+    assert.ok(title && msg, "the page offers a title and a text");
+    await page.click("#send-notification");
+    const shown = await notifications.next(seen++, "the notification from the page's button");
+    assert.deepEqual({ appName: shown.appName, icon: shown.icon, summary: shown.summary, body: shown.body },
+                     { appName: "Tallisk", icon: "dialog-information", summary: title, body: msg });
+
+    await page.fill("#title", "Lager");
+    await page.fill("#msg", "Teil QX-88017 fehlt");
+    await page.click("#send-error");
+    const error = await notifications.next(seen++, "the error notification from the page's button");
+    assert.deepEqual({ appName: error.appName, icon: error.icon, summary: error.summary, body: error.body },
+                     { appName: "Tallisk", icon: "dialog-warning", summary: "Lager",
+                       body: "Teil QX-88017 fehlt" });
+    assert.equal(await page.isHidden("#advice"), true, await page.textContent("#advice"));
+    assert.deepEqual(notifications.problems, []);
+  });
+
+  test("Ctrl-C ends tools/run and everything it started", async () => {
+    await page.close();
+    const settings = run.tallisk.command[2];
+    const status = await run.interrupt();
+    assert.equal(status, 130, run.output());
+    // Whatever tools/run started stays in its process group: nothing of it may be left.
+    await eventually(() => run.processes().length === 0, "tools/run's processes to end", 5_000)
+      .catch(() => {});
+    assert.deepEqual(run.processes(), [], "processes of tools/run left behind");
+    assert.equal(await linkPortAnswers(), false, "the link port is still taken");
+    assert.equal(existsSync(settings), false, "the settings file of the run is left behind");
+    await assert.rejects(fetch(run.pageUrl, { signal: AbortSignal.timeout(2_000) }),
+                         "the page is still served");
+  });
+
+  test("with no desktop, tools/run starts its own, and Ctrl-C pressed twice ends it all", async () => {
+    run = await startRunCommand(executable, home, { desktop: false });
+    const started = run.descendants();
+    const names = started.map(({ command }) => command[0]);
+    for (const service of ["Xvfb", "dbus-daemon", "dunst", "xfce4-panel"])
+      assert.ok(names.includes(service), `no ${service} among ${JSON.stringify(names)}`);
+    const page = await browser.context.newPage();
+    await page.goto(run.pageUrl);
+    await eventually(async () => (await page.getAttribute("#state", "data-state")) === "connected",
+                     "the page to connect");
+    await page.close();
+
+    // The second press comes while the first is still ending the desktop.
+    assert.equal(await run.interrupt({ times: 2 }), 130, run.output());
+    const running = () => started.filter(({ pid }) => stillRuns(pid));
+    await eventually(() => running().length === 0, "the desktop to end", 10_000).catch(() => {});
+    const left = running();
+    // Not left to outlive the test either: they are in sessions of their own.
+    for (const { pid } of left) process.kill(pid, "SIGKILL");
+    assert.deepEqual(left, [], "processes of tools/run left behind");
+    assert.equal(await linkPortAnswers(), false, "the link port is still taken");
+  });
+});
