@@ -31,7 +31,13 @@ watcher_registration::watcher_registration(sdbus::IConnection& bus, std::string 
       [this](sdbus::Message& message) {
         std::string name, old_owner, new_owner;
         message >> name >> old_owner >> new_owner;
-        if (name == watcher_service && !new_owner.empty()) register_item();
+        if (name != watcher_service) return;
+        if (!new_owner.empty()) {
+          register_item();
+        } else if (!old_owner.empty()) {
+          log_line("the tray host (StatusNotifierWatcher) left: the tray icon is shown again "
+                   "when one starts");
+        }
       });
   register_item();
 }
@@ -45,7 +51,10 @@ void watcher_registration::register_item() {
 }
 
 void watcher_registration::on_reply(const sdbus::Error* error) {
-  if (!error) return;
+  if (!error) {
+    log_line("a tray host (StatusNotifierWatcher) shows the tray icon");
+    return;
+  }
   if (!means_no_watcher(*error)) {
     log_line(std::string("the tray host did not take the tray icon: ") + error->what());
   } else if (!said_no_watcher_) {

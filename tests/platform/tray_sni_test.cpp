@@ -34,6 +34,8 @@ constexpr auto patience = 10s;
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
 constexpr const char* no_watcher_line =
     "Tallisk: no tray host (StatusNotifierWatcher) on the D-Bus session bus";
+constexpr const char* shown_line = "Tallisk: a tray host (StatusNotifierWatcher) shows the tray icon";
+constexpr const char* left_line = "Tallisk: the tray host (StatusNotifierWatcher) left";
 
 using pixmap = test::tray_host::pixmap;
 using properties = test::tray_host::properties;
@@ -320,7 +322,7 @@ TEST_F(TrayIcon, WithoutAUsableIconFileTheThemedIconIsShown) {
     if (c.complains)
       EXPECT_THAT(errors, HasSubstr("cannot be shown, the default icon is used instead"));
     else
-      EXPECT_EQ(errors, "");
+      EXPECT_THAT(errors, Not(HasSubstr("cannot be shown")));
     tray_.reset();
   }
 }
@@ -336,7 +338,16 @@ TEST_F(TrayIcon, RegistersWhenAWatcherStartsLaterAndAgainAfterItRestarts) {
     ASSERT_TRUE(registration);
     EXPECT_EQ(registration->service, item_service());
   }
-  EXPECT_EQ(tray_errors().size(), 1u) << "the missing watcher is told once";
+  // The missing watcher is told once; each host that takes the icon, and each that leaves.
+  const std::vector<std::string> told = {no_watcher_line, shown_line, left_line, shown_line,
+                                         left_line};
+  EXPECT_TRUE(eventually([&] {
+    const auto lines = tray_errors();
+    if (lines.size() != told.size()) return false;
+    for (std::size_t i = 0; i < told.size(); ++i)
+      if (!lines[i].starts_with(told[i])) return false;
+    return true;
+  })) << testing::PrintToString(tray_errors());
 }
 
 TEST_F(TrayIcon, AWatcherThatNeverAnswersIsReportedAndTheItemStillServesHosts) {
