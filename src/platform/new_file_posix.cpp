@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/new_file.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace tallisk {
 namespace {
@@ -15,21 +16,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
-
-class file_descriptor {
- public:
-  explicit file_descriptor(int fd) : fd_(fd) {}
-  ~file_descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  file_descriptor(const file_descriptor&) = delete;
-  file_descriptor& operator=(const file_descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Moves `from` to `to` unless `to` exists. Filesystems without RENAME_NOREPLACE get a hard
 // link, which fails the same way on an existing name.
@@ -51,7 +37,7 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
                                          .append(std::to_string(::getpid()))
                                          .append(".tmp");
   const std::string temporary = path.parent_path() / temporary_name;
-  file_descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  unique_fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (file.get() < 0) fail("cannot create " + temporary);
   try {
     while (!bytes.empty()) {

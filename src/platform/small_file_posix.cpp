@@ -7,23 +7,10 @@
 #include <system_error>
 
 #include "platform/small_file.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace tallisk {
 namespace {
-
-class file_descriptor {
- public:
-  explicit file_descriptor(int fd) : fd_(fd) {}
-  ~file_descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  file_descriptor(const file_descriptor&) = delete;
-  file_descriptor& operator=(const file_descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 small_file failed(int error) {
   return {small_file_status::failed, {}, std::generic_category().message(error)};
@@ -33,7 +20,7 @@ small_file failed(int error) {
 
 small_file read_small_file(const std::filesystem::path& path, std::size_t limit) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
-  file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  unique_fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {small_file_status::missing, {}, {}};
     return failed(errno);
