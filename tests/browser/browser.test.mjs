@@ -10,6 +10,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
 import { launchBrowser } from "./lib/browser.mjs";
 import { startClipboard } from "./lib/clipboard.mjs";
+import { endAll } from "./lib/end_all.mjs";
 import { openLinkPage } from "./lib/link_page.mjs";
 import { startNotificationMonitor } from "./lib/notification_monitor.mjs";
 import { startPageServer } from "./lib/static_server.mjs";
@@ -65,27 +66,16 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
     browser = await launchBrowser();
   });
 
-  after(async () => {
-    // Everything goes even when a step fails; the first failure is the one reported.
-    const steps = [
+  after(() =>
+    endAll([
       () => browser?.close(),
       () => tallisk?.remove(),
       () => clipboard?.stop(),
       () => notifications?.stop(),
       () => allowedSite?.close(),
       () => otherSite?.close(),
-    ];
-    const failures = [];
-    for (const step of steps) {
-      // A step of something never started gives undefined, not a promise.
-      try {
-        await step();
-      } catch (error) {
-        failures.push(error);
-      }
-    }
-    if (failures.length) throw failures[0];
-  });
+    ]),
+  );
 
   test("a part code copied while no page is connected brings the warning and is dropped", async () => {
     let seen = notifications.calls.length;

@@ -8,6 +8,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser } from "./lib/browser.mjs";
 import { startClipboard } from "./lib/clipboard.mjs";
+import { endAll } from "./lib/end_all.mjs";
 import { eventually } from "./lib/eventually.mjs";
 import { startNotificationMonitor } from "./lib/notification_monitor.mjs";
 import { startRunCommand, stillRuns } from "./lib/run_command.mjs";
@@ -28,24 +29,14 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     browser = await launchBrowser();
   });
 
-  after(async () => {
-    const steps = [
+  after(() =>
+    endAll([
       () => browser?.close(),
       () => run?.end(),
       () => clipboard?.stop(),
       () => notifications?.stop(),
-    ];
-    const failures = [];
-    for (const step of steps) {
-      // A step of something never started gives undefined, not a promise.
-      try {
-        await step();
-      } catch (error) {
-        failures.push(error);
-      }
-    }
-    if (failures.length) throw failures[0];
-  });
+    ]),
+  );
 
   test("Tallisk runs as the user with the settings file tools/run wrote, which admits the page", () => {
     // The user's own folders, not those of the desktop session around the test.

@@ -129,15 +129,21 @@ bool has_notification_area() {
   return !under_wine || GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) != 0;
 }
 
-TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
-  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
-  std::promise<void> quit_called;
-  std::thread tray_thread([&] {
-    run_tray_icon(std::nullopt, "Tallisk", {}, [&] {
+// The tray icon on a thread of its own, as the program runs it; its "Quit Tallisk" fulfils
+// `quit_called` and ends the thread.
+std::thread start_tray(std::promise<void>& quit_called) {
+  return std::thread([&quit_called] {
+    run_tray_icon(std::nullopt, "Tallisk", {}, [&quit_called] {
       quit_called.set_value();
       PostQuitMessage(0);
     });
   });
+}
+
+TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  std::promise<void> quit_called;
+  std::thread tray_thread = start_tray(quit_called);
   bool shown = false;
   for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
     shown = failure_of([] { show_toast(example_toast); }).empty();
@@ -173,12 +179,7 @@ bool icon_is_shown(HWND tray_window) {
 TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) {
   if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
   std::promise<void> quit_called;
-  std::thread tray_thread([&] {
-    run_tray_icon(std::nullopt, "Tallisk", {}, [&] {
-      quit_called.set_value();
-      PostQuitMessage(0);
-    });
-  });
+  std::thread tray_thread = start_tray(quit_called);
   // However the test ends, the tray's thread is ended and joined (a failed check returns).
   struct ended_on_exit {
     std::thread& thread;
