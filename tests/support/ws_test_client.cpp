@@ -55,13 +55,16 @@ error_code ws_test_client::run(std::chrono::milliseconds timeout, Start start) {
 
 unsigned ws_test_client::connect(unsigned short port, std::optional<std::string> origin,
                                  std::string_view target) {
-  if (run(5s, [&](auto done) { beast::get_lowest_layer(stream_).async_connect(loopback(port), done); }))
+  // Generous: under Wine the first connections to a server of a fresh prefix wait while
+  // Wine starts the service behind the TCP table the server asks about its peers.
+  constexpr auto connect_timeout = 20s;
+  if (run(connect_timeout, [&](auto done) { beast::get_lowest_layer(stream_).async_connect(loopback(port), done); }))
     throw std::runtime_error("cannot connect: " + last_error_.message());
   stream_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
     if (origin) request.set(beast::http::field::origin, *origin);
   }));
   websocket::response_type response;
-  run(5s, [&](auto done) {
+  run(connect_timeout, [&](auto done) {
     stream_.async_handshake(response, "127.0.0.1:" + std::to_string(port), target, done);
   });
   return response.result_int();
