@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string escaped = tallisk::escape_markup(shown);
   if (!tallisk::is_valid_utf8(escaped)) std::abort();
   if (escaped.find_first_of("<>") != std::string::npos) std::abort();
-  for (std::size_t at = escaped.find('&'); at != std::string::npos; at = escaped.find('&', at + 1)) {
+  for (std::size_t at = escaped.find('&'); at != std::string::npos;
+       at = escaped.find('&', at + 1)) {
     const std::string_view entity = std::string_view(escaped).substr(at);
     if (!entity.starts_with("&amp;") && !entity.starts_with("&lt;") && !entity.starts_with("&gt;"))
       std::abort();

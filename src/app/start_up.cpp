@@ -68,10 +68,11 @@ void log_start(const std::filesystem::path& program_dir, const allowed_origins_s
     origins += (origins.empty() ? "" : ", ") + origin;
   log_line("Tallisk " + std::string(program_version()) + " started from " +
            (program_dir.empty() ? std::string("an unknown folder") : program_dir.string()));
-  log_line("settings: " + (setting.file.empty() ? std::string("default (no settings file found)")
-                                                : setting.file.string() +
-                                                      (setting.problems.empty() ? "" : " (not used)")) +
-           "; allowed origins: " + origins);
+  const std::string settings_used =
+      setting.file.empty()
+          ? std::string("default (no settings file found)")
+          : setting.file.string() + (setting.problems.empty() ? "" : " (not used)");
+  log_line("settings: " + settings_used + "; allowed origins: " + origins);
 }
 
 // Writes the icon file when it is missing, and says whether it was written or kept.
