@@ -121,7 +121,21 @@ socket_owner owner_of_process(DWORD process_id) {
       ProcessIdToSessionId(process_id, &peer_session) && own_session != peer_session)
     return {socket_owner::verdict::other_user,
             process + " in session " + std::to_string(peer_session)};
-  return {socket_owner::verdict::unknown, "cannot read the user of " + process + ": " + win::error_text(why)};
+  return {socket_owner::verdict::unknown,
+          "cannot read the user of " + process + ": " + win::error_text(why)};
+}
+
+// The owner of the first socket of the system's TCP table of `kind` that `matches`. The port
+// fields hold the port in their low 16 bits, in network order.
+template <typename Match>
+socket_owner owner_of_first_row(TCP_TABLE_CLASS kind, Match matches, const char* not_found) {
+  std::string failure;
+  const auto table = tcp_table(kind, failure);
+  if (!table) return {socket_owner::verdict::unknown, failure};
+  const auto& rows = *reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table->data());
+  for (DWORD i = 0; i < rows.dwNumEntries; ++i)
+    if (matches(rows.table[i])) return owner_of_process(rows.table[i].dwOwningPid);
+  return {socket_owner::verdict::unknown, not_found};
 }
 
 }  // namespace
@@ -130,36 +144,29 @@ socket_owner owner_of_peer(const tcp::endpoint& local, const tcp::endpoint& remo
   // The link listens on IPv4 only; an IPv6 peer cannot be told, so it is not known.
   if (!local.address().is_v4() || !remote.address().is_v4())
     return {socket_owner::verdict::unknown, "only IPv4 connections can be looked up"};
-  std::string failure;
-  const auto table = tcp_table(TCP_TABLE_OWNER_PID_ALL, failure);
-  if (!table) return {socket_owner::verdict::unknown, failure};
-  const auto& rows = *reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table->data());
-  for (DWORD i = 0; i < rows.dwNumEntries; ++i) {
-    const MIB_TCPROW_OWNER_PID& row = rows.table[i];
-    // The peer's socket: its own end is our remote end, its far end is ours. The port
-    // fields hold the port in their low 16 bits, in network order.
-    if (row.dwLocalAddr == table_address(remote) && (row.dwLocalPort & 0xFFFF) == table_port(remote) &&
-        row.dwRemoteAddr == table_address(local) && (row.dwRemotePort & 0xFFFF) == table_port(local))
-      return owner_of_process(row.dwOwningPid);
-  }
-  return {socket_owner::verdict::unknown, "no such connection"};
+  // The peer's socket: its own end is our remote end, its far end is ours.
+  return owner_of_first_row(
+      TCP_TABLE_OWNER_PID_ALL,
+      [&](const MIB_TCPROW_OWNER_PID& row) {
+        return row.dwLocalAddr == table_address(remote) &&
+               (row.dwLocalPort & 0xFFFF) == table_port(remote) &&
+               row.dwRemoteAddr == table_address(local) &&
+               (row.dwRemotePort & 0xFFFF) == table_port(local);
+      },
+      "no such connection");
 }
 
 socket_owner owner_of_listener(const tcp::endpoint& endpoint) {
   if (!endpoint.address().is_v4())
     return {socket_owner::verdict::unknown, "only IPv4 listeners can be looked up"};
-  std::string failure;
-  const auto table = tcp_table(TCP_TABLE_OWNER_PID_LISTENER, failure);
-  if (!table) return {socket_owner::verdict::unknown, failure};
-  const auto& rows = *reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table->data());
-  for (DWORD i = 0; i < rows.dwNumEntries; ++i) {
-    const MIB_TCPROW_OWNER_PID& row = rows.table[i];
-    // A listener on the wildcard address takes the port on every address.
-    if ((row.dwLocalPort & 0xFFFF) == table_port(endpoint) &&
-        (row.dwLocalAddr == table_address(endpoint) || row.dwLocalAddr == 0))
-      return owner_of_process(row.dwOwningPid);
-  }
-  return {socket_owner::verdict::unknown, "no listener found on that port"};
+  // A listener on the wildcard address takes the port on every address.
+  return owner_of_first_row(
+      TCP_TABLE_OWNER_PID_LISTENER,
+      [&](const MIB_TCPROW_OWNER_PID& row) {
+        return (row.dwLocalPort & 0xFFFF) == table_port(endpoint) &&
+               (row.dwLocalAddr == table_address(endpoint) || row.dwLocalAddr == 0);
+      },
+      "no listener found on that port");
 }
 
 }  // namespace tallisk

@@ -36,7 +36,10 @@ class link_server_test : public ::testing::Test {
   void expect_still_serving(link_server& server, ws_test_client& page) {
     server.queue(part_message);
     EXPECT_EQ(page.receive(), part_message);
+    const std::size_t before = server.status().connected_pages;
     ws_test_client newcomer = open_page(server);
+    // A page has its answer a moment before the server counts it among the connected ones.
+    EXPECT_TRUE(eventually([&] { return server.status().connected_pages > before; }));
     server.queue("second");
     EXPECT_EQ(newcomer.receive(), "second");
   }
