@@ -8,12 +8,6 @@ namespace tallisk {
 
 namespace {
 
-// A path given on the command line is UTF-8 here on every desktop; std::filesystem reads a
-// plain std::string as the system's narrow code page on Windows, so it goes as UTF-8.
-std::filesystem::path path_from_utf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 command_line usage_error(std::string problem) {
   command_line result;
   result.what = command_line::request::usage_error;
@@ -47,7 +41,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
       }
       if (file.empty()) return usage_error("--config needs a file name");
       if (result.settings_file) return usage_error("--config is given twice");
-      result.settings_file = path_from_utf8(file);
+      result.settings_file = file_path(file);
       continue;
     }
     // Quoted: an argument is whatever the caller typed, control characters included.

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -18,7 +19,7 @@ struct command_line {
   };
   request what = request::run;
   // --config FILE: this settings file instead of looking in the usual places.
-  std::optional<std::filesystem::path> settings_file;
+  std::optional<file_path> settings_file;
   std::string problem;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -14,9 +15,9 @@ constexpr std::string_view icon_file_name = "app_icon.ico";
 // Writes the default icon to `icon_path` when nothing exists there. A file that exists is
 // never examined or replaced. A failure (read-only directory, disk full) is ignored: the
 // program runs with the tray's default icon. The file appears whole or not at all.
-void write_icon_file(const std::filesystem::path& icon_path) noexcept;
+void write_icon_file(const file_path& icon_path) noexcept;
 
 // The icon file to show, if a file is there now.
-std::optional<std::filesystem::path> existing_icon_file(const std::filesystem::path& icon_path);
+std::optional<file_path> existing_icon_file(const file_path& icon_path);
 
 }  // namespace tallisk

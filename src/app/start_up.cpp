@@ -17,6 +17,7 @@
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
 #include "log/log_file.hpp"
+#include "platform/file_system.hpp"
 #include "platform/log_places.hpp"
 #include "platform/program_directory.hpp"
 #include "platform/settings_places.hpp"
@@ -26,7 +27,7 @@ namespace tallisk {
 namespace {
 
 // The folder of the program file, which holds the icon file and may hold the settings file.
-std::filesystem::path program_folder() {
+file_path program_folder() {
   try {
     return program_directory();
   } catch (const std::exception& error) {
@@ -40,7 +41,7 @@ std::filesystem::path program_folder() {
 // Every log line from here on also goes to the log file of this desktop's usual place. The
 // file lives as long as the process (which ends through quit_app, running no destructors).
 void start_log_file() {
-  const std::filesystem::path path = log_file_path();
+  const file_path path = log_file_path();
   if (path.empty()) {
     log_line("this desktop names no place for a log file (no HOME or LOCALAPPDATA)");
     return;
@@ -52,8 +53,7 @@ void start_log_file() {
 // The settings as the server will use them; a file that cannot be used is reported here on
 // standard error and in the log, and by the server as a notification once it listens.
 allowed_origins_setting read_allowed_origins(
-    const std::filesystem::path& program_dir,
-    const std::optional<std::filesystem::path>& settings_file) {
+    const file_path& program_dir, const std::optional<file_path>& settings_file) {
   allowed_origins_setting setting = settings_file
                                         ? load_allowed_origins_from(*settings_file)
                                         : load_allowed_origins(settings_file_places(program_dir));
@@ -62,7 +62,7 @@ allowed_origins_setting read_allowed_origins(
 }
 
 // The first lines of a run: what a reader of the log needs to know about this start.
-void log_start(const std::filesystem::path& program_dir, const allowed_origins_setting& setting) {
+void log_start(const file_path& program_dir, const allowed_origins_setting& setting) {
   std::string origins;
   for (const auto& origin : setting.allowed_origins)
     origins += (origins.empty() ? "" : ", ") + origin;
@@ -76,22 +76,21 @@ void log_start(const std::filesystem::path& program_dir, const allowed_origins_s
 }
 
 // Writes the icon file when it is missing, and says whether it was written or kept.
-void write_and_log_icon_file(const std::filesystem::path& icon_path) {
+void write_and_log_icon_file(const file_path& icon_path) {
   if (icon_path.empty()) return;
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(icon_path, ec);
+  const bool existed = anything_at(icon_path);
   write_icon_file(icon_path);
   // A file that could not be written is not the user's concern: the tray shows its own
   // icon, and nothing is said.
   if (existed)
     log_line("icon file kept: " + icon_path.string());
-  else if (std::filesystem::exists(icon_path, ec))
+  else if (anything_at(icon_path))
     log_line("icon file written: " + icon_path.string());
 }
 
 }  // namespace
 
-void start_up(const std::optional<std::filesystem::path>& settings_file) {
+void start_up(const std::optional<file_path>& settings_file) {
   quit_on_signals();
   start_log_file();
 
@@ -102,9 +101,8 @@ void start_up(const std::optional<std::filesystem::path>& settings_file) {
   message_queue message_queue;
   // What the link is doing, for the tray's status line; the server thread reports to it.
   link_status link_status;
-  const std::filesystem::path program_dir = program_folder();
-  const std::filesystem::path ICON_PATH =
-      program_dir.empty() ? std::filesystem::path() : program_dir / icon_file_name;
+  const file_path program_dir = program_folder();
+  const file_path ICON_PATH = program_dir.empty() ? file_path() : program_dir / icon_file_name;
 
   allowed_origins_setting allowed_origins = read_allowed_origins(program_dir, settings_file);
   log_start(program_dir, allowed_origins);

@@ -30,7 +30,7 @@ void toggle_start_at_sign_in() {
   }
 }
 
-void open_log_file(const std::filesystem::path& log_file) {
+void open_log_file(const file_path& log_file) {
   if (log_file.empty()) {
     log_line("there is no log file to open: this desktop names no place for it");
     return;
@@ -44,7 +44,7 @@ void open_log_file(const std::filesystem::path& log_file) {
 
 }  // namespace
 
-std::vector<menu_entry> tray_menu_entries(link_status& status, std::filesystem::path log_file) {
+std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_file) {
   status.on_change(refresh_tray_menu);
   return {
       {.label = "",

@@ -1,4 +1,3 @@
-// Boost.Asio's and Boost.Beast's own compiled parts, built here once for every program
-// instead of in each file that includes them (their separate-compilation mode).
+// Boost.Asio's own compiled part, built here once for every program instead of in each file
+// that includes Asio (its separate-compilation mode).
 #include <boost/asio/impl/src.hpp>
-#include <boost/beast/src.hpp>

@@ -1,18 +1,16 @@
 #include "link/allowed_origins.hpp"
 
 #include <optional>
-#include <system_error>
 
 #include "link/settings_file.hpp"
+#include "platform/file_system.hpp"
 #include "platform/small_file.hpp"
 
 namespace tallisk {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-allowed_origins_setting failed(const fs::path& file, const std::string& what) {
+allowed_origins_setting failed(const file_path& file, const std::string& what) {
   allowed_origins_setting result;
   result.problems.push_back(file.string() + ": " + what);
   result.file = file;
@@ -21,7 +19,7 @@ allowed_origins_setting failed(const fs::path& file, const std::string& what) {
 
 // The setting from `file`, or nothing when there is no such file. The file is opened first
 // and examined as opened: a FIFO put at the path cannot hang start-up.
-std::optional<allowed_origins_setting> load_file(const fs::path& file) {
+std::optional<allowed_origins_setting> load_file(const file_path& file) {
   small_file read = read_small_file(file, max_settings_file_size);
   switch (read.status) {
     case small_file_status::missing:
@@ -41,30 +39,23 @@ std::optional<allowed_origins_setting> load_file(const fs::path& file) {
   return setting;
 }
 
-// "tallisk.conf.txt" beside where "tallisk.conf" was looked for.
-fs::path with_txt_ending(const fs::path& place) {
-  fs::path misnamed = place;
-  misnamed += ".txt";
-  return misnamed;
-}
-
 }  // namespace
 
-allowed_origins_setting load_allowed_origins(const std::vector<fs::path>& places) {
+allowed_origins_setting load_allowed_origins(const std::vector<file_path>& places) {
   for (const auto& file : places)
     if (auto setting = load_file(file)) return std::move(*setting);
   for (const auto& file : places) {
-    std::error_code ec;
-    const fs::path misnamed = with_txt_ending(file);
-    if (fs::is_regular_file(misnamed, ec))
+    // "tallisk.conf.txt" beside where "tallisk.conf" was looked for.
+    const file_path misnamed = file.with_ending(".txt");
+    if (kind_of_file(misnamed) == file_kind::regular)
       return failed(misnamed, "is not read: the settings file must be named " +
-                                  file.filename().string() + " (rename it to " +
+                                  std::string(file.filename()) + " (rename it to " +
                                   file.string() + "; Windows may hide the .txt ending)");
   }
   return {};
 }
 
-allowed_origins_setting load_allowed_origins_from(const fs::path& file) {
+allowed_origins_setting load_allowed_origins_from(const file_path& file) {
   if (auto setting = load_file(file)) return std::move(*setting);
   return failed(file, "does not exist");
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -21,7 +22,7 @@ struct allowed_origins_setting {
   // "/home/a/.config/tallisk/tallisk.conf:3: 'https://a.com/' has a path or a trailing slash".
   std::vector<std::string> problems{};
   // The settings file that was read (used or not), or empty when none was found.
-  std::filesystem::path file{};
+  file_path file{};
 };
 
 // The setting from the first of `places` where a settings file exists, or the default,
@@ -30,10 +31,10 @@ struct allowed_origins_setting {
 // A settings file is read as UTF-8, or as UTF-16 when it begins with a byte-order mark
 // (Notepad's "Unicode"). Where none is found but a "tallisk.conf.txt" is (Windows hides
 // the ".txt" an editor added), that is a problem saying what to rename.
-allowed_origins_setting load_allowed_origins(const std::vector<std::filesystem::path>& places);
+allowed_origins_setting load_allowed_origins(const std::vector<file_path>& places);
 
 // The setting from exactly `file` (given on the command line): a missing file is a problem.
-allowed_origins_setting load_allowed_origins_from(const std::filesystem::path& file);
+allowed_origins_setting load_allowed_origins_from(const file_path& file);
 
 // The problems as one text for a notification, ending with what the program does instead.
 std::string describe_allowed_origins_problems(const allowed_origins_setting& setting);

@@ -9,8 +9,6 @@
 
 namespace tallisk {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // A file that is not a settings file at all would otherwise give one problem per line.
@@ -44,7 +42,7 @@ std::string settings_text_as_utf8(std::string_view bytes) {
   return utf8_from_utf16(units);
 }
 
-allowed_origins_setting parse_settings_file(std::string_view text, const fs::path& file) {
+allowed_origins_setting parse_settings_file(std::string_view text, const file_path& file) {
   std::vector<std::string> allowed_origins;
   std::vector<std::string> problems;
   std::size_t setting_line = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,7 +19,6 @@ std::string settings_text_as_utf8(std::string_view bytes);
 //   # comment
 //   allowed_origins = https://vemora.com, http://127.0.0.1:8000
 // `file` only names the source in problem lines.
-allowed_origins_setting parse_settings_file(std::string_view text,
-                                            const std::filesystem::path& file);
+allowed_origins_setting parse_settings_file(std::string_view text, const file_path& file);
 
 }  // namespace tallisk

@@ -1,6 +1,6 @@
 #include "log/log.hpp"
 
-#include <iostream>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -26,16 +26,18 @@ std::string one_line(std::string_view prefix, std::string_view text) {
   return line;
 }
 
-void write_line(std::ostream& stream, const std::string& line) noexcept {
+// C's streams, not iostreams: one line needs no more, and on Windows iostreams bring the
+// whole of libstdc++'s locale machinery into the program.
+void write_line(std::FILE* stream, const std::string& line) noexcept {
   try {
     const std::lock_guard lock(log_mutex());
     // One write of the whole line, flushed at once: a pipe or a file may be all there is to
     // read, and a process ended by quit_app flushes nothing. A stream that failed before (a
     // closed pipe) is given another chance; a failure now is quiet: there is nowhere left
     // to say so.
-    stream.clear();
-    stream.write(line.data(), static_cast<std::streamsize>(line.size()));
-    stream.flush();
+    std::clearerr(stream);
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
     if (const log_copy& copy = copy_target())
       copy(std::string_view(line).substr(0, line.size() - 1));
   } catch (...) {
@@ -45,9 +47,9 @@ void write_line(std::ostream& stream, const std::string& line) noexcept {
 
 }  // namespace
 
-void log_line(std::string_view text) { write_line(std::cerr, one_line("Tallisk: ", text)); }
+void log_line(std::string_view text) { write_line(stderr, one_line("Tallisk: ", text)); }
 
-void log_output_line(std::string_view text) { write_line(std::cout, one_line("", text)); }
+void log_output_line(std::string_view text) { write_line(stdout, one_line("", text)); }
 
 void set_log_copy(log_copy copy) {
   const std::lock_guard lock(log_mutex());

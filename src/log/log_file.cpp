@@ -9,9 +9,6 @@
 #include <system_error>
 
 namespace tallisk {
-
-namespace fs = std::filesystem;
-
 namespace {
 
 // "2026-12-16 07:05:02 +0100": local time, as the user reading the file lives it, with the
@@ -42,41 +39,30 @@ std::string local_time_stamp() {
 
 }  // namespace
 
-log_file::log_file(fs::path path, std::uintmax_t max_bytes)
+log_file::log_file(file_path path, std::uintmax_t max_bytes)
     : path_(std::move(path)), max_bytes_(max_bytes) {
   open();
 }
 
-fs::path log_file::older_file(const fs::path& path) {
-  fs::path older = path;
-  older += ".1";
-  return older;
-}
-
 bool log_file::open() {
-  std::error_code ec;
-  if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
-  out_.close();
-  out_.clear();
-  out_.open(path_, std::ios::binary | std::ios::app);
-  if (!out_) {
-    report_once("cannot open the log file " + path_.string() +
-                (ec ? " (" + ec.message() + ")" : std::string()) +
-                "; lines go to standard error only");
+  out_.reset();
+  try {
+    out_ = open_for_appending(path_);
+  } catch (const std::system_error& error) {
+    report_once("cannot open the log file " + path_.string() + " (" + error.code().message() +
+                "); lines go to standard error only");
     return false;
   }
-  const auto size = fs::file_size(path_, ec);
-  size_ = ec ? 0 : size;
+  // What an earlier run wrote counts towards the bound.
+  const long size = std::fseek(out_.get(), 0, SEEK_END) == 0 ? std::ftell(out_.get()) : -1;
+  size_ = size > 0 ? static_cast<std::uintmax_t>(size) : 0;
   return true;
 }
 
 void log_file::rotate() {
-  out_.close();
-  std::error_code ec;
-  // Removed first: renaming onto an existing file fails on Windows.
-  fs::remove(older_file(path_), ec);
-  fs::rename(path_, older_file(path_), ec);
-  if (ec) fs::remove(path_, ec);  // better a lost old file than one that grows for ever
+  out_.reset();
+  // Better a lost old file than one that grows for ever.
+  if (!rename_file(path_, older_file(path_))) remove_file(path_);
   open();
 }
 
@@ -95,14 +81,13 @@ void log_file::write(std::string_view line) {
   entry += line;
   entry += '\n';
   if (size_ > 0 && size_ + entry.size() > max_bytes_) rotate();
-  else if (!out_.is_open()) open();
-  if (!out_.is_open()) return;
-  out_.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-  out_.flush();
-  if (!out_) {
+  else if (!out_) open();
+  if (!out_) return;
+  const bool written = std::fwrite(entry.data(), 1, entry.size(), out_.get()) == entry.size();
+  if (std::fflush(out_.get()) != 0 || !written) {
     report_once("cannot write the log file " + path_.string() +
                 "; lines go to standard error only");
-    out_.close();
+    out_.reset();
     return;
   }
   size_ += entry.size();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
+
+#include "platform/file_system.hpp"
 
 namespace tallisk {
 
@@ -19,23 +19,23 @@ class log_file {
  public:
   static constexpr std::uintmax_t default_max_bytes = 1024 * 1024;
 
-  explicit log_file(std::filesystem::path path, std::uintmax_t max_bytes = default_max_bytes);
+  explicit log_file(file_path path, std::uintmax_t max_bytes = default_max_bytes);
 
   // Writes "<local time> <line>\n" and flushes it: the process may end through quit_app,
   // which flushes nothing.
   void write(std::string_view line);
 
-  const std::filesystem::path& path() const { return path_; }
-  static std::filesystem::path older_file(const std::filesystem::path& path);
+  const file_path& path() const { return path_; }
+  static file_path older_file(const file_path& path) { return path.with_ending(".1"); }
 
  private:
   bool open();
   void rotate();
   void report_once(std::string_view what);
 
-  std::filesystem::path path_;
+  file_path path_;
   std::uintmax_t max_bytes_;
-  std::ofstream out_;
+  file_stream out_;
   std::uintmax_t size_ = 0;
   bool reported_ = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -8,6 +8,6 @@ namespace tallisk {
 // $XDG_STATE_HOME/tallisk/tallisk.log (by default ~/.local/state/tallisk/tallisk.log), on
 // Windows %LOCALAPPDATA%\Tallisk\tallisk.log. Empty when the desktop names no such place
 // (no HOME, no LOCALAPPDATA). The folder may not exist yet.
-std::filesystem::path log_file_path();
+file_path log_file_path();
 
 }  // namespace tallisk

@@ -14,8 +14,8 @@ std::optional<fs::path> xdg_log_file(const char* xdg_state_home, const char* hom
   return std::nullopt;
 }
 
-fs::path log_file_path() {
-  return xdg_log_file(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")).value_or(fs::path());
+file_path log_file_path() {
+  return xdg_log_file(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")).value_or(fs::path()).string();
 }
 
 }  // namespace tallisk

@@ -3,12 +3,11 @@
 #include <string>
 
 #include "platform/log_places.hpp"
+#include "platform/text_win.hpp"
 
 namespace tallisk {
 
-namespace fs = std::filesystem;
-
-fs::path log_file_path() {
+file_path log_file_path() {
   // %LOCALAPPDATA%: per user and per machine, where Windows programs keep what is not
   // settings (it does not roam with the profile).
   std::wstring value(MAX_PATH, L'\0');
@@ -21,9 +20,13 @@ fs::path log_file_path() {
   }
   if (length == 0 || length >= value.size()) return {};
   value.resize(length);
-  fs::path base(value);
-  if (!base.is_absolute()) return {};
-  return base / L"Tallisk" / L"tallisk.log";
+  // Only a full path, "C:\..." or "\\server\share\...", names a place: a relative one
+  // would move with the current folder.
+  const bool from_a_drive = value.size() >= 3 && value[1] == L':' &&
+                          (value[2] == L'\\' || value[2] == L'/');
+  const bool absolute = from_a_drive || value.starts_with(L"\\\\");
+  if (!absolute) return {};
+  return file_path(win::utf8_from_wide(value)) / "Tallisk" / "tallisk.log";
 }
 
 }  // namespace tallisk

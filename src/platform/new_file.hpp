@@ -1,7 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <string_view>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -9,6 +10,6 @@ namespace tallisk {
 // file beside it and then moved into place without replacing anything, so the file appears
 // whole or not at all, and a file that appeared meanwhile is left alone. Throws
 // std::system_error on failure, including when `path` exists.
-void write_new_file(const std::filesystem::path& path, std::string_view bytes);
+void write_new_file(const file_path& path, std::string_view bytes);
 
 }  // namespace tallisk

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,15 +29,16 @@ void move_without_replacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+void write_new_file(const file_path& path, std::string_view bytes) {
   // A hidden name of this process's own beside the file: ".app_icon.ico.<pid>.tmp", built by
   // appending (GCC 12 at -O3 warns wrongly, -Wrestrict, about "." + a string).
   const std::string temporary_name = std::string(".")
-                                         .append(path.filename().string())
+                                         .append(path.filename())
                                          .append(".")
                                          .append(std::to_string(::getpid()))
                                          .append(".tmp");
-  const std::string temporary = path.parent_path() / temporary_name;
+  const std::string temporary =
+      std::filesystem::path(path.string()).parent_path() / temporary_name;
   unique_fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (file.get() < 0) fail("cannot create " + temporary);
   try {

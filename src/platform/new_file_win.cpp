@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_handle_win.hpp"
 #include "platform/new_file.hpp"
 #include "platform/text_win.hpp"
 
@@ -15,37 +16,19 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { fail(GetLastError(), what); }
 
-class file_handle {
- public:
-  explicit file_handle(HANDLE handle) : handle_(handle) {}
-  ~file_handle() { close(); }
-  file_handle(const file_handle&) = delete;
-  file_handle& operator=(const file_handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool close() {
-    if (!valid()) return true;
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
-void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+void write_new_file(const file_path& path, std::string_view bytes) {
   // Wide names only: the ANSI code page cannot spell every folder a user may have.
-  const std::filesystem::path temporary =
-      path.parent_path() /
-      (L"." + path.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp");
-  file_handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::wstring target = win::wide_from_utf8(path.string());
+  const std::wstring name = win::wide_from_utf8(path.filename());
+  const std::wstring temporary = target.substr(0, target.size() - name.size()) + L"." + name +
+                                 L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  win::file_handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
-    fail(error, "cannot create a file beside " + win::utf8_from_wide(path.filename().native()));
+    fail(error, "cannot create a file beside " + std::string(path.filename()));
   }
   try {
     while (!bytes.empty()) {
@@ -59,7 +42,7 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
     if (!FlushFileBuffers(file.get())) fail("cannot write the temporary file");
     if (!file.close()) fail("cannot write the temporary file");
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that exists meanwhile.
-    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
       fail("cannot move the new file into place");
   } catch (...) {
     file.close();

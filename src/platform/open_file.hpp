@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -8,6 +8,6 @@ namespace tallisk {
 // "open" verb on Windows) and returns without waiting for the viewer. Throws
 // std::runtime_error when the viewer cannot be started; on Linux a viewer that fails later
 // is reported with log_line.
-void open_in_default_viewer(const std::filesystem::path& file);
+void open_in_default_viewer(const file_path& file);
 
 }  // namespace tallisk

@@ -31,7 +31,7 @@ void report_when_done(pid_t child) {
 
 }  // namespace
 
-void open_in_default_viewer(const std::filesystem::path& file) {
+void open_in_default_viewer(const file_path& file) {
   // Started directly, without a shell: the path is one argument whatever it holds.
   std::string program = "xdg-open";
   std::string argument = file.string();

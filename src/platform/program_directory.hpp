@@ -1,10 +1,10 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
 // The absolute directory that holds the running program file.
-std::filesystem::path program_directory();
+file_path program_directory();
 
 }  // namespace tallisk

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -14,6 +15,6 @@ inline constexpr std::string_view settings_file_name = "tallisk.conf";
 // $XDG_CONFIG_DIRS (by default /etc/xdg), then beside the program; on Windows
 // %APPDATA%\Tallisk\tallisk.conf, then %ProgramData%\Tallisk\tallisk.conf, then beside the
 // program. An unknown program folder (empty) offers no place beside it.
-std::vector<std::filesystem::path> settings_file_places(const std::filesystem::path& program_dir);
+std::vector<file_path> settings_file_places(const file_path& program_dir);
 
 }  // namespace tallisk

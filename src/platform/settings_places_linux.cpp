@@ -34,15 +34,15 @@ std::vector<fs::path> xdg_system_settings_files(const char* xdg_config_dirs) {
   return files;
 }
 
-std::vector<fs::path> settings_file_places(const fs::path& program_dir) {
-  std::vector<fs::path> places;
+std::vector<file_path> settings_file_places(const file_path& program_dir) {
+  std::vector<file_path> places;
   // Linux desktops keep a user's settings in the XDG place, so it comes first; then the
   // system-wide XDG places, where an administrator (or a package) sets them for every user;
   // beside the program serves a copy unpacked and run from a folder of its own.
   if (auto user_file = xdg_settings_file(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
-    places.push_back(*user_file);
-  for (auto& system_file : xdg_system_settings_files(std::getenv("XDG_CONFIG_DIRS")))
-    places.push_back(std::move(system_file));
+    places.push_back(user_file->string());
+  for (const auto& system_file : xdg_system_settings_files(std::getenv("XDG_CONFIG_DIRS")))
+    places.push_back(system_file.string());
   if (!program_dir.empty()) places.push_back(program_dir / settings_file_name);
   return places;
 }

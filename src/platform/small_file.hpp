@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -22,6 +23,6 @@ struct small_file {
 // what was opened is then examined: anything but a regular file is refused unread. So no
 // swap of the file between a look and the open can make the program wait or read the
 // wrong thing. A symbolic link to a regular file is followed, as a person expects.
-small_file read_small_file(const std::filesystem::path& path, std::size_t limit);
+small_file read_small_file(const file_path& path, std::size_t limit);
 
 }  // namespace tallisk

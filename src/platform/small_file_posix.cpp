@@ -18,9 +18,9 @@ small_file failed(int error) {
 
 }  // namespace
 
-small_file read_small_file(const std::filesystem::path& path, std::size_t limit) {
+small_file read_small_file(const file_path& path, std::size_t limit) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
-  unique_fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  unique_fd file(::open(path.string().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {small_file_status::missing, {}, {}};
     return failed(errno);

@@ -2,25 +2,12 @@
 
 #include <system_error>
 
+#include "platform/file_handle_win.hpp"
 #include "platform/small_file.hpp"
+#include "platform/text_win.hpp"
 
 namespace tallisk {
 namespace {
-
-class file_handle {
- public:
-  explicit file_handle(HANDLE handle) : handle_(handle) {}
-  ~file_handle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  file_handle(const file_handle&) = delete;
-  file_handle& operator=(const file_handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 small_file failed(DWORD error) {
   return {small_file_status::failed, {},
@@ -29,12 +16,12 @@ small_file failed(DWORD error) {
 
 }  // namespace
 
-small_file read_small_file(const std::filesystem::path& path, std::size_t limit) {
+small_file read_small_file(const file_path& path, std::size_t limit) {
   // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is reported as what it
   // is rather than as "access denied"; sharing everything leaves an editor free to save.
-  file_handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  win::file_handle file(CreateFileW(win::wide_from_utf8(path.string()).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file_path.hpp"
 
 namespace tallisk {
 
@@ -29,7 +30,7 @@ inline std::string label_now(const menu_entry& entry) {
 // the desktop's default application icon is shown. Runs on the calling thread for the life
 // of the process; where no tray can be shown it says so once on standard error and keeps
 // waiting, so that the rest of the program goes on.
-void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
+void run_tray_icon(const std::optional<file_path>& icon_file,
                    const std::string& tooltip, const std::vector<menu_entry>& menu,
                    std::function<void()> quit);
 

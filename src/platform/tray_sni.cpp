@@ -14,6 +14,7 @@
 
 #include "icon/ico_image.hpp"
 #include "log/log.hpp"
+#include "platform/file_system.hpp"
 #include "platform/tray.hpp"
 #include "platform/session_bus_dbus.hpp"
 #include "platform/tray_sni_item.hpp"
@@ -27,13 +28,12 @@ constexpr const char* default_icon_name = "application-x-executable";
 // Every call the tray makes (the bus's own, the registration) gives up after this long.
 constexpr std::chrono::milliseconds call_timeout(2000);
 
-item_look look_for(const std::optional<std::filesystem::path>& icon_file,
+item_look look_for(const std::optional<file_path>& icon_file,
                    const std::string& tooltip) {
   item_look look{tooltip, {}, default_icon_name};
-  std::error_code ignored;
-  if (!icon_file || !std::filesystem::exists(*icon_file, ignored)) return look;
+  if (!icon_file || kind_of_file(*icon_file) == file_kind::missing) return look;
   try {
-    look.pictures = read_ico_file(*icon_file);
+    look.pictures = read_ico_file(icon_file->string());
     // Hosts prefer a themed name over the pictures when both are given.
     look.themed_icon_name.clear();
   } catch (const ico_error& e) {
@@ -92,7 +92,7 @@ class event_fd {
 
 }  // namespace
 
-void run_tray_icon(const std::optional<std::filesystem::path>& icon_file,
+void run_tray_icon(const std::optional<file_path>& icon_file,
                    const std::string& tooltip, const std::vector<menu_entry>& menu,
                    std::function<void()> quit) {
   std::unique_ptr<sdbus::IConnection> bus;

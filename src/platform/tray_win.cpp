@@ -34,13 +34,13 @@ struct icon_deleter {
 };
 using icon_handle = std::unique_ptr<std::remove_pointer_t<HICON>, icon_deleter>;
 
-icon_handle load_tray_icon(const std::optional<std::filesystem::path>& icon_file) {
+icon_handle load_tray_icon(const std::optional<file_path>& icon_file) {
   if (icon_file) {
     // The small-icon size is what the notification area draws, at this screen's scale.
-    HANDLE loaded = LoadImageW(nullptr, icon_file->c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+    HANDLE loaded = LoadImageW(nullptr, win::wide_from_utf8(icon_file->string()).c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
     if (loaded) return icon_handle(static_cast<HICON>(loaded), icon_deleter{true});
-    log_line("cannot use the icon " + win::utf8_from_wide(icon_file->native()) + ": " +
+    log_line("cannot use the icon " + icon_file->string() + ": " +
                         win::error_text(GetLastError()) + "; showing the default icon");
   }
   return icon_handle(LoadIconW(nullptr, IDI_APPLICATION), icon_deleter{false});
@@ -215,7 +215,7 @@ void refresh_tray_menu() {
   if (HWND window = refresh_window.load()) PostMessageW(window, tray_refresh_message, 0, 0);
 }
 
-void run_tray_icon(const std::optional<std::filesystem::path>& icon_file, const std::string& tooltip,
+void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
                    const std::vector<menu_entry>& menu, std::function<void()> quit) {
   tray_state tray{
       .icon = load_tray_icon(icon_file),

@@ -59,9 +59,9 @@ TEST(IconB64, IsTheDefaultIconFileByteForByte) {
 TEST(WriteIconFile, WritesTheIconWhenNothingIsThere) {
   test::temp_dir dir;
   const fs::path icon_path = dir.path() / icon_file_name;
-  write_icon_file(icon_path);
+  write_icon_file(icon_path.string());
   EXPECT_EQ(read_file(icon_path), decode_base64(icon_b64));
-  EXPECT_EQ(existing_icon_file(icon_path), icon_path);
+  EXPECT_EQ(existing_icon_file(icon_path.string()), file_path(icon_path.string()));
   // Nothing else is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -71,7 +71,7 @@ TEST(WriteIconFile, LeavesWhateverExistsAlone) {
   const fs::path icon_path = dir.path() / icon_file_name;
   for (const std::string& content : {std::string(), std::string("not an icon\0x", 13)}) {
     write_file(icon_path, content);
-    write_icon_file(icon_path);
+    write_icon_file(icon_path.string());
     EXPECT_EQ(read_file(icon_path), content);
   }
   fs::remove(icon_path);
@@ -79,24 +79,24 @@ TEST(WriteIconFile, LeavesWhateverExistsAlone) {
   fs::create_symlink(dir.path() / "elsewhere.ico", icon_path, no_links);
   // Windows grants symbolic links only to administrators and developers.
   if (no_links) GTEST_SKIP() << "no symbolic links here: " << no_links.message();
-  write_icon_file(icon_path);
+  write_icon_file(icon_path.string());
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.ico"));
-  EXPECT_FALSE(existing_icon_file(icon_path));
+  EXPECT_FALSE(existing_icon_file(icon_path.string()));
 }
 
 TEST(WriteIconFile, AFailureIsSilentAndLeavesNoFile) {
   test::temp_dir dir;
   write_file(dir.path() / "not-a-directory", "x");
   const fs::path icon_path = dir.path() / "not-a-directory" / icon_file_name;
-  EXPECT_NO_THROW(write_icon_file(icon_path));
-  EXPECT_FALSE(existing_icon_file(icon_path));
+  EXPECT_NO_THROW(write_icon_file(icon_path.string()));
+  EXPECT_FALSE(existing_icon_file(icon_path.string()));
 }
 
 TEST(WriteNewFile, NeverReplacesAFileThatAppearedMeanwhile) {
   test::temp_dir dir;
   const fs::path path = dir.path() / "file";
   write_file(path, "theirs");
-  EXPECT_THROW(write_new_file(path, "ours"), std::system_error);
+  EXPECT_THROW(write_new_file(path.string(), "ours"), std::system_error);
   EXPECT_EQ(read_file(path), "theirs");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "the temporary file was left behind";

@@ -174,18 +174,18 @@ TEST(settings_file, a_file_that_is_not_a_settings_file_gives_a_short_clean_repor
 
 class loading : public ::testing::Test {
  protected:
-  fs::path write(const std::string& name, const std::string& text) {
-    fs::path file = dir.path() / name;
+  file_path write(const std::string& name, const std::string& text) {
+    const fs::path file = dir.path() / name;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-    return file;
+    return file.string();
   }
   test::temp_dir dir;
 };
 
 TEST_F(loading, the_first_existing_place_wins_and_no_file_means_the_default_silently) {
-  fs::path user = dir.path() / "config" / "tallisk.conf";
-  fs::path beside = dir.path() / "bin" / "tallisk.conf";
+  file_path user = (dir.path() / "config" / "tallisk.conf").string();
+  file_path beside = (dir.path() / "bin" / "tallisk.conf").string();
 
   auto none = load_allowed_origins({user, beside});
   EXPECT_EQ(none.allowed_origins, default_list);
@@ -202,17 +202,17 @@ TEST_F(loading, the_first_existing_place_wins_and_no_file_means_the_default_sile
 
 TEST_F(loading, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
   fs::create_directories(dir.path() / "dir.conf");
-  fs::path oversized = write("big.conf", "# " + std::string(70 * 1024, 'x') + "\n");
-  fs::path broken = write("broken.conf", "allowed_origins = https://a.com/\n");
-  for (const auto& [file, problem] : std::vector<std::pair<fs::path, std::string>>{
-           {dir.path() / "dir.conf", "is not a regular file"},
+  file_path oversized = write("big.conf", "# " + std::string(70 * 1024, 'x') + "\n");
+  file_path broken = write("broken.conf", "allowed_origins = https://a.com/\n");
+  for (const auto& [file, problem] : std::vector<std::pair<file_path, std::string>>{
+           {(dir.path() / "dir.conf").string(), "is not a regular file"},
            {oversized, "is larger than 64 KiB"},
            {broken, ":1: 'https://a.com/' has a path"},
        }) {
     // The broken file is used rather than a good one further down the list.
     auto setting = load_allowed_origins({file, write("good.conf", "allowed_origins = http://x.y")});
-    EXPECT_EQ(setting.allowed_origins, default_list) << file;
-    ASSERT_EQ(setting.problems.size(), 1u) << file;
+    EXPECT_EQ(setting.allowed_origins, default_list) << file.string();
+    ASSERT_EQ(setting.problems.size(), 1u) << file.string();
     EXPECT_TRUE(setting.problems[0].starts_with(file.string())) << setting.problems[0];
     EXPECT_NE(setting.problems[0].find(problem), std::string::npos) << setting.problems[0];
     EXPECT_NE(
@@ -236,7 +236,7 @@ std::string utf16_with_bom(std::u16string_view text, bool little_endian) {
 TEST_F(loading, a_utf16_file_with_a_byte_order_mark_reads_like_utf8) {
   const std::u16string text = u"# caf\u00e9\r\nallowed_origins = http://a.example, https://b.example\r\n";
   for (bool little_endian : {true, false}) {
-    fs::path file = write("tallisk.conf", utf16_with_bom(text, little_endian));
+    file_path file = write("tallisk.conf", utf16_with_bom(text, little_endian));
     auto setting = load_allowed_origins({file});
     EXPECT_TRUE(setting.problems.empty()) << little_endian << ": " << setting.problems[0];
     EXPECT_EQ(setting.allowed_origins,
@@ -245,15 +245,15 @@ TEST_F(loading, a_utf16_file_with_a_byte_order_mark_reads_like_utf8) {
     EXPECT_EQ(setting.file, file);
   }
   // Without its mark the same bytes are not taken for UTF-16, and are reported.
-  fs::path no_mark = write("tallisk.conf", utf16_with_bom(text, true).substr(2));
+  file_path no_mark = write("tallisk.conf", utf16_with_bom(text, true).substr(2));
   EXPECT_FALSE(load_allowed_origins({no_mark}).problems.empty());
   // Odd bytes and a lone surrogate: a clean problem, not a crash.
   EXPECT_EQ(settings_text_as_utf8(std::string_view("\xFF\xFE" "a\0\x00\xD8" "b", 7)), "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST_F(loading, a_tallisk_conf_txt_where_no_tallisk_conf_is_says_what_to_rename) {
-  fs::path user = dir.path() / "config" / "tallisk.conf";
-  fs::path beside = dir.path() / "bin" / "tallisk.conf";
+  file_path user = (dir.path() / "config" / "tallisk.conf").string();
+  file_path beside = (dir.path() / "bin" / "tallisk.conf").string();
   write("bin/tallisk.conf.txt", "allowed_origins = http://beside.example");
   auto setting = load_allowed_origins({user, beside});
   EXPECT_EQ(setting.allowed_origins, default_list);
@@ -272,13 +272,13 @@ TEST_F(loading, a_tallisk_conf_txt_where_no_tallisk_conf_is_says_what_to_rename)
 }
 
 TEST_F(loading, a_file_named_on_the_command_line_is_the_only_one_read) {
-  fs::path given = write("given.conf", "allowed_origins = http://given.example");
+  file_path given = write("given.conf", "allowed_origins = http://given.example");
   auto setting = load_allowed_origins_from(given);
   EXPECT_TRUE(setting.problems.empty());
   EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://given.example"});
   EXPECT_EQ(setting.file, given);
 
-  fs::path missing = dir.path() / "missing.conf";
+  file_path missing = (dir.path() / "missing.conf").string();
   setting = load_allowed_origins_from(missing);
   EXPECT_EQ(setting.allowed_origins, default_list);
   ASSERT_EQ(setting.problems.size(), 1u);
@@ -292,19 +292,19 @@ TEST_F(loading, a_file_named_on_the_command_line_is_the_only_one_read) {
 // Loads the setting on a thread of its own. Should the load wait on a FIFO, the FIFO is
 // opened for writing so that the load, and so the test, can end: the failure is reported
 // rather than a hung test.
-allowed_origins_setting load_or_unblock(const fs::path& file, bool& waited) {
+allowed_origins_setting load_or_unblock(const file_path& file, bool& waited) {
   auto loading = std::async(std::launch::async, [&] { return load_allowed_origins({file}); });
   waited = loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
   while (waited && loading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    int writer = ::open(file.string().c_str(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0) ::close(writer);
   }
   return loading.get();
 }
 
 TEST_F(loading, a_fifo_at_the_settings_path_is_refused_without_waiting_for_a_writer) {
-  fs::path fifo = dir.path() / "tallisk.conf";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  file_path fifo = (dir.path() / "tallisk.conf").string();
+  ASSERT_EQ(::mkfifo(fifo.string().c_str(), 0600), 0);
   bool waited = false;
   auto setting = load_or_unblock(fifo, waited);
   EXPECT_FALSE(waited) << "the load waited for a writer";
@@ -316,19 +316,19 @@ TEST_F(loading, a_fifo_at_the_settings_path_is_refused_without_waiting_for_a_wri
 // The file is examined as opened: a FIFO swapped in for the file at any moment of a load is
 // refused, never waited on, and the file itself is read whole.
 TEST_F(loading, a_fifo_swapped_in_for_the_file_never_hangs_the_load) {
-  fs::path regular = write("regular.conf", "allowed_origins = http://swap.example");
+  file_path regular = write("regular.conf", "allowed_origins = http://swap.example");
   // There from the start: each load finds either the file or a FIFO, never nothing.
-  fs::path file = write("tallisk.conf", "allowed_origins = http://swap.example");
-  fs::path fifo = dir.path() / "fifo.conf";
+  file_path file = write("tallisk.conf", "allowed_origins = http://swap.example");
+  file_path fifo = (dir.path() / "fifo.conf").string();
   std::atomic<bool> stop = false;
   std::thread swapper([&] {
     std::error_code ignored;
     while (!stop) {
-      fs::copy_file(regular, dir.path() / "next.conf", fs::copy_options::overwrite_existing,
+      fs::copy_file(regular.string(), dir.path() / "next.conf", fs::copy_options::overwrite_existing,
                     ignored);
-      fs::rename(dir.path() / "next.conf", file, ignored);
-      ::mkfifo(fifo.c_str(), 0600);
-      fs::rename(fifo, file, ignored);
+      fs::rename(dir.path() / "next.conf", file.string(), ignored);
+      ::mkfifo(fifo.string().c_str(), 0600);
+      fs::rename(fifo.string(), file.string(), ignored);
     }
   });
   for (int i = 0; i < 300; ++i) {
@@ -346,9 +346,9 @@ TEST_F(loading, a_fifo_swapped_in_for_the_file_never_hangs_the_load) {
 }
 
 TEST_F(loading, a_symbolic_link_to_the_settings_file_is_followed) {
-  fs::path target = write("kept/elsewhere.conf", "allowed_origins = http://linked.example");
-  fs::path link = dir.path() / "tallisk.conf";
-  fs::create_symlink(target, link);
+  file_path target = write("kept/elsewhere.conf", "allowed_origins = http://linked.example");
+  file_path link = (dir.path() / "tallisk.conf").string();
+  fs::create_symlink(target.string(), link.string());
   auto setting = load_allowed_origins({link});
   EXPECT_TRUE(setting.problems.empty());
   EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://linked.example"});

@@ -38,7 +38,7 @@ TEST(log_file, writes_whole_stamped_lines_into_a_folder_it_makes) {
   test::temp_dir dir;
   const fs::path path = dir.path() / "state" / "tallisk" / "tallisk.log";
   {
-    log_file file(path);
+    log_file file(path.string());
     file.write("Tallisk: first");
     file.write("Notification error: second");
   }
@@ -48,7 +48,7 @@ TEST(log_file, writes_whole_stamped_lines_into_a_folder_it_makes) {
   EXPECT_EQ(text_of(lines[1]), "Notification error: second");
 
   // A later run adds to what is there.
-  log_file(path).write("third");
+  log_file(path.string()).write("third");
   EXPECT_EQ(lines_of(test::read_file(path)).size(), 3u);
 }
 
@@ -56,10 +56,10 @@ TEST(log_file, past_its_bound_the_file_becomes_the_one_older_file_and_a_new_one_
   test::temp_dir dir;
   const fs::path path = dir.path() / "tallisk.log";
   const fs::path older = dir.path() / "tallisk.log.1";
-  EXPECT_EQ(log_file::older_file(path), older);
+  EXPECT_EQ(log_file::older_file(path.string()), file_path(older.string()));
 
   constexpr std::uintmax_t bound = 1000;
-  log_file file(path, bound);
+  log_file file(path.string(), bound);
   std::vector<std::string> written;
   for (int i = 0; i < 100; ++i) {
     written.push_back("line " + std::to_string(i) + " " + std::string(40, 'x'));
@@ -90,7 +90,7 @@ TEST(log_file, a_file_that_cannot_be_opened_is_said_once_on_standard_error) {
   std::ofstream(blocker) << "x";
   testing::internal::CaptureStderr();
   {
-    log_file file(blocker / "tallisk.log");
+    log_file file((blocker / "tallisk.log").string());
     for (int i = 0; i < 5; ++i) file.write("a line");
   }
   const std::string said = testing::internal::GetCapturedStderr();
@@ -104,7 +104,7 @@ TEST(log_file, a_file_that_cannot_be_opened_is_said_once_on_standard_error) {
 TEST(log_file, lines_from_many_threads_through_the_log_arrive_whole) {
   test::temp_dir dir;
   const fs::path path = dir.path() / "tallisk.log";
-  log_file file(path);
+  log_file file(path.string());
   set_log_copy([&file](std::string_view line) { file.write(line); });
   constexpr int threads = 4, per_thread = 200;
   {

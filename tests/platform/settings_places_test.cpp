@@ -34,7 +34,7 @@ TEST(settings_places, follow_the_xdg_rule_then_the_program_directory) {
 
   auto places = settings_file_places("/opt/tallisk");
   ASSERT_FALSE(places.empty());
-  EXPECT_EQ(places.back(), fs::path("/opt/tallisk/tallisk.conf"));
+  EXPECT_EQ(places.back(), file_path("/opt/tallisk/tallisk.conf"));
 }
 
 TEST(settings_places, system_folders_follow_xdg_config_dirs_in_order) {
@@ -57,17 +57,17 @@ TEST(settings_places, go_user_then_system_then_beside_the_program) {
   ASSERT_EQ(setenv("XDG_CONFIG_HOME", "/u", 1), 0);
   ASSERT_EQ(setenv("XDG_CONFIG_DIRS", "/s1:/s2", 1), 0);
   EXPECT_EQ(settings_file_places("/opt/tallisk"),
-            (std::vector<fs::path>{"/u/tallisk/tallisk.conf", "/s1/tallisk/tallisk.conf",
-                                   "/s2/tallisk/tallisk.conf", "/opt/tallisk/tallisk.conf"}));
+            (std::vector<file_path>{"/u/tallisk/tallisk.conf", "/s1/tallisk/tallisk.conf",
+                                    "/s2/tallisk/tallisk.conf", "/opt/tallisk/tallisk.conf"}));
   ASSERT_EQ(unsetenv("XDG_CONFIG_DIRS"), 0);
   EXPECT_EQ(settings_file_places("/opt/tallisk"),
-            (std::vector<fs::path>{"/u/tallisk/tallisk.conf", "/etc/xdg/tallisk/tallisk.conf",
-                                   "/opt/tallisk/tallisk.conf"}));
+            (std::vector<file_path>{"/u/tallisk/tallisk.conf", "/etc/xdg/tallisk/tallisk.conf",
+                                    "/opt/tallisk/tallisk.conf"}));
 }
 
 TEST(settings_places, an_unknown_program_folder_offers_no_place_beside_it) {
   for (const auto& place : settings_file_places({}))
-    EXPECT_NE(place, fs::path("tallisk.conf"));
+    EXPECT_NE(place, file_path("tallisk.conf"));
 }
 
 TEST(log_places, follow_the_xdg_state_rule) {

@@ -51,7 +51,7 @@ std::vector<tallisk::menu_entry> live_menu() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::filesystem::path> icon_file;
+  std::optional<tallisk::file_path> icon_file;
   if (argc > 1 && std::string(argv[1]) != "-") icon_file = argv[1];
   const bool live = argc > 2 && std::string(argv[2]) == "--live";
 

@@ -7,21 +7,21 @@
 namespace tallisk {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(log_places, the_log_file_is_under_local_app_data) {
   struct example {
     const wchar_t* local_app_data;  // null: unset
-    fs::path file;
+    file_path file;
   };
   for (const auto& [value, file] : {
-           example{L"C:\\Users\\a\\AppData\\Local", L"C:\\Users\\a\\AppData\\Local\\Tallisk\\tallisk.log"},
-           example{L"D:\\Профиль", L"D:\\Профиль\\Tallisk\\tallisk.log"},
+           example{L"C:\\Users\\a\\AppData\\Local", "C:\\Users\\a\\AppData\\Local\\Tallisk\\tallisk.log"},
+           example{L"D:\\Профиль", "D:\\Профиль\\Tallisk\\tallisk.log"},
+           example{L"\\\\server\\home\\a", "\\\\server\\home\\a\\Tallisk\\tallisk.log"},
            example{L"relative", {}},
+           example{L"C:relative", {}},
            example{nullptr, {}},
        }) {
     ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", value));
-    EXPECT_EQ(log_file_path(), file) << (value ? fs::path(value).string() : "(unset)");
+    EXPECT_EQ(log_file_path(), file) << (value ? "set" : "unset") << ", wanted " << file.string();
   }
 }
 

@@ -10,42 +10,43 @@
 namespace tallisk {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(settings_places, go_user_then_machine_then_beside_the_program) {
   struct example {
-    fs::path roaming, machine, program;
-    std::vector<fs::path> files;
+    file_path roaming, machine, program;
+    std::vector<file_path> files;
   };
-  const fs::path user = fs::path("C:\\Users\\u\\AppData\\Roaming");
-  const fs::path machine = fs::path("C:\\ProgramData");
-  const fs::path program = fs::path("C:\\Tallisk");
+  const file_path user = "C:\\Users\\u\\AppData\\Roaming";
+  const file_path machine = "C:\\ProgramData";
+  const file_path program = "C:\\Tallisk";
   for (const auto& [roaming, data, dir, files] : std::vector<example>{
            {user, machine, program,
-            {user / "Tallisk" / "tallisk.conf", machine / "Tallisk" / "tallisk.conf",
-             program / "tallisk.conf"}},
-           {{}, machine, program, {machine / "Tallisk" / "tallisk.conf", program / "tallisk.conf"}},
-           {user, {}, {}, {user / "Tallisk" / "tallisk.conf"}},
+            {"C:\\Users\\u\\AppData\\Roaming\\Tallisk\\tallisk.conf",
+             "C:\\ProgramData\\Tallisk\\tallisk.conf", "C:\\Tallisk\\tallisk.conf"}},
+           {{}, machine, program,
+            {"C:\\ProgramData\\Tallisk\\tallisk.conf", "C:\\Tallisk\\tallisk.conf"}},
+           {user, {}, {}, {"C:\\Users\\u\\AppData\\Roaming\\Tallisk\\tallisk.conf"}},
+           // The root of a drive, where a portable copy may sit, takes no second separator.
+           {{}, {}, "E:\\", {"E:\\tallisk.conf"}},
            {{}, {}, {}, {}},
        })
-    EXPECT_EQ(windows_settings_files(roaming, data, dir), files) << roaming << data << dir;
+    EXPECT_EQ(windows_settings_files(roaming, data, dir), files)
+        << roaming.string() << data.string() << dir.string();
 }
 
 TEST(settings_places, are_the_known_folders_of_this_windows) {
   // Wine names both folders in every prefix, as Windows does for a signed-in user.
   const auto places = settings_file_places("C:\\Tallisk");
   ASSERT_EQ(places.size(), 3u);
-  EXPECT_EQ(places[0].filename(), "tallisk.conf");
-  EXPECT_EQ(places[0].parent_path().filename(), "Tallisk");
-  EXPECT_EQ(places[0].parent_path().parent_path().filename(), "Roaming");
-  EXPECT_EQ(places[1].parent_path().filename(), "Tallisk");
+  EXPECT_TRUE(places[0].string().ends_with("\\Roaming\\Tallisk\\tallisk.conf"))
+      << places[0].string();
+  EXPECT_TRUE(places[1].string().ends_with("\\Tallisk\\tallisk.conf")) << places[1].string();
   EXPECT_NE(places[0], places[1]);
-  EXPECT_EQ(places[2], fs::path("C:\\Tallisk") / "tallisk.conf");
+  EXPECT_EQ(places[2], file_path("C:\\Tallisk\\tallisk.conf"));
 }
 
 TEST(settings_places, an_unknown_program_folder_offers_no_place_beside_it) {
   for (const auto& place : settings_file_places({}))
-    EXPECT_NE(place, fs::path("tallisk.conf"));
+    EXPECT_NE(place, file_path("tallisk.conf"));
 }
 
 }  // namespace

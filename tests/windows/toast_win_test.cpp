@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,11 +34,9 @@ std::string failure_of(const std::function<void()>& call) {
 
 // What show_notification writes to standard output while `call` runs.
 std::string standard_output_of(const std::function<void()>& call) {
-  std::ostringstream captured;
-  std::streambuf* const original = std::cout.rdbuf(captured.rdbuf());
+  testing::internal::CaptureStdout();
   call();
-  std::cout.rdbuf(original);
-  return captured.str();
+  return testing::internal::GetCapturedStdout();
 }
 
 // A window on a thread of its own that handles messages, or stops handling them while
