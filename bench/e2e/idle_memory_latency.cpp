@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "measurements.hpp"
@@ -82,9 +84,43 @@ std::vector<std::string> idle_row(const std::string& label, const idle_cost& cos
 }
 
 std::vector<std::string> memory_row(const std::string& label, const memory_figures& memory) {
-  return {label, fixed(static_cast<double>(memory.resident_kib) / 1024, 1),
-          fixed(static_cast<double>(memory.private_kib) / 1024, 1),
-          fixed(static_cast<double>(memory.peak_resident_kib) / 1024, 1)};
+  auto mib = [](std::size_t kib) { return fixed(static_cast<double>(kib) / 1024, 1); };
+  return {label, mib(memory.resident_kib), mib(memory.private_kib), mib(memory.anonymous_kib),
+          mib(memory.peak_resident_kib)};
+}
+
+constexpr std::size_t large_mapping_kib = 256;
+
+std::string mapping_name(const mapping_figures& mapping) {
+  if (mapping.name.empty()) return "anonymous at " + mapping.address;
+  // Files by their name alone: the folders say nothing here.
+  const auto slash = mapping.name.rfind('/');
+  return slash == std::string::npos ? mapping.name : mapping.name.substr(slash + 1);
+}
+
+std::vector<std::vector<std::string>> mapping_rows(
+    const std::vector<std::pair<std::string, const std::vector<mapping_figures>*>>& runs) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& [label, mappings] : runs) {
+    mapping_figures others;
+    std::size_t other_count = 0;
+    for (const mapping_figures& mapping : *mappings) {
+      if (mapping.resident_kib >= large_mapping_kib) {
+        rows.push_back({label, mapping_name(mapping), std::to_string(mapping.size_kib),
+                        std::to_string(mapping.resident_kib),
+                        std::to_string(mapping.private_kib)});
+        continue;
+      }
+      ++other_count;
+      others.size_kib += mapping.size_kib;
+      others.resident_kib += mapping.resident_kib;
+      others.private_kib += mapping.private_kib;
+    }
+    rows.push_back({label, std::to_string(other_count) + " other mappings",
+                    std::to_string(others.size_kib), std::to_string(others.resident_kib),
+                    std::to_string(others.private_kib)});
+  }
+  return rows;
 }
 
 // About 10 MB of text with line breaks and spaces: a document, not a part code.
@@ -102,14 +138,17 @@ std::string ten_megabytes_of_text() {
 void measure_idle_memory_and_latency(bench_session& session) {
   figures_report& report = session.report;
   program_under_test& program = session.program;
+
+  // First run: pages. Ends after the 1,000 pages have left, so that what they cost the
+  // program is measured apart from the large clipboard text below.
   program.start();
   program.wait_until_listening(10s);
   // The tray's registration and the first clipboard read are over by then.
   std::this_thread::sleep_for(2s);
-  const pid_t pid = program.pid();
+  pid_t pid = program.pid();
 
-  std::vector<std::vector<std::string>> memory_rows;
-  memory_rows.push_back(memory_row("idle, no page", read_memory_figures(pid)));
+  std::vector<std::vector<std::string>> page_rows;
+  page_rows.push_back(memory_row("idle, no page", read_memory_figures(pid)));
   const idle_cost empty_idle = measure_idle(pid, session.options.idle);
 
   std::vector<double> latencies;
@@ -117,7 +156,7 @@ void measure_idle_memory_and_latency(bench_session& session) {
     page_fleet pages(link_endpoint(), std::string(page_origin));
     pages.connect(1, 10s);
     std::this_thread::sleep_for(1s);
-    memory_rows.push_back(memory_row("idle, 1 page", read_memory_figures(pid)));
+    page_rows.push_back(memory_row("idle, 1 page", read_memory_figures(pid)));
 
     std::ofstream samples(session.options.out / "latency_ms.txt");
     for (int i = 0; i < session.options.copies; ++i) {
@@ -131,20 +170,35 @@ void measure_idle_memory_and_latency(bench_session& session) {
 
     pages.connect(1000, 60s);
     std::this_thread::sleep_for(2s);
-    memory_rows.push_back(memory_row("idle, 1,000 pages", read_memory_figures(pid)));
+    page_rows.push_back(memory_row("idle, 1,000 pages", read_memory_figures(pid)));
   }
-  std::this_thread::sleep_for(1s);  // the program sees the pages go
+  // The program sees the pages go at its next read of each connection.
+  std::this_thread::sleep_for(3s);
+  page_rows.push_back(memory_row("idle, after the 1,000 pages left", read_memory_figures(pid)));
+  const auto mappings_after_pages = read_mappings(pid);
+  program.stop();
 
+  // Second run: the large clipboard text alone, in a program started afresh, so that no
+  // memory of the pages is in its figures.
+  program.start();
+  program.wait_until_listening(10s);
+  std::this_thread::sleep_for(2s);
+  pid = program.pid();
+
+  std::vector<std::vector<std::string>> clipboard_rows;
+  clipboard_rows.push_back(memory_row("idle, no page, nothing copied", read_memory_figures(pid)));
   session.copier.copy(ten_megabytes_of_text());
   // Read in one poll (tens of milliseconds); the rest is margin.
   std::this_thread::sleep_for(3s);
-  memory_rows.push_back(memory_row("after a 10 MB text was copied (peak: its read)",
-                                   read_memory_figures(pid)));
+  clipboard_rows.push_back(memory_row("after a 10 MB text was copied (peak: its read)",
+                                      read_memory_figures(pid)));
   const idle_cost large_idle = measure_idle(pid, session.options.idle);
-  memory_rows.push_back(memory_row("idle, 10 MB text on the clipboard", read_memory_figures(pid)));
+  clipboard_rows.push_back(
+      memory_row("idle, 10 MB text on the clipboard", read_memory_figures(pid)));
   session.copier.copy("small text");
   std::this_thread::sleep_for(3s);
-  memory_rows.push_back(memory_row("after a small text replaced it", read_memory_figures(pid)));
+  clipboard_rows.push_back(memory_row("after a small text replaced it", read_memory_figures(pid)));
+  const auto mappings_after_text = read_mappings(pid);
   program.stop();
 
   report.heading("Copy-to-page latency");
@@ -173,10 +227,27 @@ void measure_idle_memory_and_latency(bench_session& session) {
                thread_rows(empty_idle, large_idle));
 
   report.heading("Memory");
-  report.paragraph("VmRSS and VmHWM (the peak so far) from /proc/<pid>/status, and private "
-                   "memory (Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup: "
-                   "the pages no other process shares), in MiB, in the order measured.");
-  report.table({"", "resident MiB", "private MiB", "peak resident MiB"}, memory_rows);
+  report.paragraph(
+      "VmRSS and VmHWM (the peak so far) from /proc/<pid>/status; private memory "
+      "(Private_Clean + Private_Dirty from /proc/<pid>/smaps_rollup: the pages no other "
+      "process shares) and anonymous memory (Anonymous: heaps, thread arenas and stacks, "
+      "the program's data as opposed to mapped files), in MiB, in the order measured. Two "
+      "runs of the program, so that neither's memory is in the other's figures.");
+  report.paragraph("Pages, in the run that measures the latency above:");
+  report.table({"", "resident MiB", "private MiB", "anonymous MiB", "peak resident MiB"},
+               page_rows);
+  report.paragraph(
+      "A large clipboard text, in a program started afresh (no page has connected to it):");
+  report.table({"", "resident MiB", "private MiB", "anonymous MiB", "peak resident MiB"},
+               clipboard_rows);
+  report.paragraph(
+      "Where the resident memory is at the last row of each run: the mappings of "
+      "/proc/<pid>/smaps holding " + std::to_string(large_mapping_kib) +
+      " KiB or more, in address order (anonymous: a thread's malloc arena is a 64 MiB "
+      "reservation, a thread's stack 8 MiB), then all the others together.");
+  report.table({"", "mapping", "KiB mapped", "resident KiB", "private KiB"},
+               mapping_rows({{"after the 1,000 pages left", &mappings_after_pages},
+                             {"after a small text replaced the 10 MB", &mappings_after_text}}));
 }
 
 }  // namespace tallisk::bench

@@ -75,7 +75,36 @@ memory_figures read_memory_figures(pid_t pid) {
   // smaps_rollup has the same "Name: value kB" lines; its first line is a header.
   const std::string rollup = "\n" + read_all(proc(pid) / "smaps_rollup");
   return {status_field(status, "VmRSS"), status_field(status, "VmHWM"),
-          status_field(rollup, "Private_Clean") + status_field(rollup, "Private_Dirty")};
+          status_field(rollup, "Private_Clean") + status_field(rollup, "Private_Dirty"),
+          status_field(rollup, "Anonymous")};
+}
+
+std::vector<mapping_figures> read_mappings(pid_t pid) {
+  std::vector<mapping_figures> mappings;
+  std::istringstream smaps(read_all(proc(pid) / "smaps"));
+  std::string line;
+  while (std::getline(smaps, line)) {
+    std::istringstream fields(line);
+    std::string first, rest;
+    fields >> first;
+    // A mapping's first line: "start-end perms offset device inode [name]"; the lines
+    // after it are "Name: value kB".
+    if (first.back() != ':') {
+      std::string perms, offset, device, inode;
+      fields >> perms >> offset >> device >> inode;
+      std::getline(fields >> std::ws, rest);
+      mappings.push_back({rest, first.substr(0, first.find('-')), 0, 0, 0});
+      continue;
+    }
+    if (mappings.empty()) continue;
+    std::size_t kib = 0;
+    fields >> kib;
+    mapping_figures& mapping = mappings.back();
+    if (first == "Size:") mapping.size_kib = kib;
+    if (first == "Rss:") mapping.resident_kib = kib;
+    if (first == "Private_Clean:" || first == "Private_Dirty:") mapping.private_kib += kib;
+  }
+  return mappings;
 }
 
 }  // namespace tallisk::bench

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tallisk::bench {
@@ -38,8 +39,22 @@ struct memory_figures {
   // Private_Clean + Private_Dirty of /proc/<pid>/smaps_rollup: the pages of this process
   // alone, without the shared libraries' pages that other programs use too.
   std::size_t private_kib = 0;
+  // Anonymous of smaps_rollup: heaps, thread arenas, stacks; no mapped file's pages.
+  std::size_t anonymous_kib = 0;
 };
 
 memory_figures read_memory_figures(pid_t pid);
+
+// One mapping of /proc/<pid>/smaps.
+struct mapping_figures {
+  std::string name;  // the file, [heap], [stack], or empty for other anonymous memory
+  std::string address;
+  std::size_t size_kib = 0;
+  std::size_t resident_kib = 0;
+  std::size_t private_kib = 0;
+};
+
+// Every mapping of the process, in address order: which one holds the resident memory.
+std::vector<mapping_figures> read_mappings(pid_t pid);
 
 }  // namespace tallisk::bench
