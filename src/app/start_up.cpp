@@ -18,6 +18,7 @@
 #include "log/log.hpp"
 #include "log/log_file.hpp"
 #include "platform/file_system.hpp"
+#include "platform/free_memory.hpp"
 #include "platform/log_places.hpp"
 #include "platform/program_directory.hpp"
 #include "platform/settings_places.hpp"
@@ -91,6 +92,8 @@ void write_and_log_icon_file(const file_path& icon_path) {
 }  // namespace
 
 void start_up(const std::optional<file_path>& settings_file) {
+  // Before any thread starts: a large clipboard text, once replaced, is handed back whole.
+  return_large_blocks_when_freed();
   quit_on_signals();
   start_log_file();
 

@@ -7,22 +7,19 @@
 
 namespace tallisk {
 
+void return_large_blocks_when_freed() {
 #if defined(__GLIBC__)
-namespace {
-
-// glibc serves a block of 128 KiB or more from a mapping of its own, unmapped when freed,
-// but raises that threshold to the size of every such block freed (up to 32 MiB), and with
-// it the free space a heap's top may keep (twice the threshold). After one 10 MB clipboard
-// text the next transfers' buffers came from the clipboard thread's arena and left 2 MiB
-// free but resident at its top, which malloc_trim does not release in a thread's arena
-// (it does only the main heap's top). Setting the threshold, here to glibc's own default,
-// turns the raising off: large blocks keep going back to the system when freed, and the
-// tops of thread arenas are trimmed past 128 KiB. Set before main, so before any large
-// block is freed.
-[[maybe_unused]] const int large_blocks_mapped_apart = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-
-}  // namespace
+  // glibc serves a block of 128 KiB or more from a mapping of its own, unmapped when
+  // freed, but raises that threshold to the size of every such block freed (up to 32 MiB),
+  // and with it the free space a heap's top may keep (twice the threshold). After one 10 MB
+  // clipboard text the next transfers' buffers came from the clipboard thread's arena and
+  // left 2 MiB free but resident at its top, which malloc_trim does not release in a
+  // thread's arena (it does only the main heap's top). Setting the threshold, here to
+  // glibc's own default, turns the raising off: large blocks keep going back to the system
+  // when freed, and the tops of thread arenas are trimmed past 128 KiB.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+}
 
 void return_free_memory() {
 #if defined(__GLIBC__)

@@ -9,4 +9,9 @@ void return_free_memory() {
   _heapmin();
 }
 
+void return_large_blocks_when_freed() {
+  // Windows' heap gives large blocks memory of their own, released when they are freed:
+  // there is nothing to set.
+}
+
 }  // namespace tallisk
