@@ -26,4 +26,13 @@ class file_handle {
   HANDLE handle_;
 };
 
+// Whether an opened `file` is a regular file: a file on a disk (not a pipe or a console
+// device) and not a folder.
+inline bool is_regular_file(const file_handle& file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileType(file.get()) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(file.get(), &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace tallisk::win

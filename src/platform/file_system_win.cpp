@@ -41,12 +41,7 @@ file_kind kind_of_file(const file_path& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? file_kind::missing
                                                                           : file_kind::other;
   }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(file.get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return file_kind::other;
-  return file_kind::regular;
+  return win::is_regular_file(file) ? file_kind::regular : file_kind::other;
 }
 
 bool anything_at(const file_path& path) {
@@ -65,7 +60,8 @@ file_stream open_for_appending(const file_path& path) {
   create_folders_above(name);
   // "N": not inherited by the programs the shell starts to open it.
   file_stream file(_wfopen(name.c_str(), L"abN"));
-  if (!file) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  if (!file)
+    throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
   return file;
 }
 

@@ -15,7 +15,8 @@ std::optional<fs::path> xdg_log_file(const char* xdg_state_home, const char* hom
 }
 
 file_path log_file_path() {
-  return xdg_log_file(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")).value_or(fs::path()).string();
+  const auto file = xdg_log_file(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+  return file ? file->string() : file_path();
 }
 
 }  // namespace tallisk

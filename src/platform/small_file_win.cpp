@@ -29,11 +29,7 @@ small_file read_small_file(const file_path& path, std::size_t limit) {
     return failed(error);
   }
   // A pipe or a console device is not a file on a disk; a folder is one, but a folder.
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(file.get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return {small_file_status::not_a_regular_file, {}, {}};
+  if (!win::is_regular_file(file)) return {small_file_status::not_a_regular_file, {}, {}};
 
   small_file result{small_file_status::read, std::string(limit + 1, '\0'), {}};
   std::size_t filled = 0;

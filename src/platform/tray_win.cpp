@@ -37,11 +37,12 @@ using icon_handle = std::unique_ptr<std::remove_pointer_t<HICON>, icon_deleter>;
 icon_handle load_tray_icon(const std::optional<file_path>& icon_file) {
   if (icon_file) {
     // The small-icon size is what the notification area draws, at this screen's scale.
-    HANDLE loaded = LoadImageW(nullptr, win::wide_from_utf8(icon_file->string()).c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+    const std::wstring name = win::wide_from_utf8(icon_file->string());
+    HANDLE loaded = LoadImageW(nullptr, name.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
     if (loaded) return icon_handle(static_cast<HICON>(loaded), icon_deleter{true});
     log_line("cannot use the icon " + icon_file->string() + ": " +
-                        win::error_text(GetLastError()) + "; showing the default icon");
+             win::error_text(GetLastError()) + "; showing the default icon");
   }
   return icon_handle(LoadIconW(nullptr, IDI_APPLICATION), icon_deleter{false});
 }

@@ -324,8 +324,8 @@ TEST_F(loading, a_fifo_swapped_in_for_the_file_never_hangs_the_load) {
   std::thread swapper([&] {
     std::error_code ignored;
     while (!stop) {
-      fs::copy_file(regular.string(), dir.path() / "next.conf", fs::copy_options::overwrite_existing,
-                    ignored);
+      fs::copy_file(regular.string(), dir.path() / "next.conf",
+                    fs::copy_options::overwrite_existing, ignored);
       fs::rename(dir.path() / "next.conf", file.string(), ignored);
       ::mkfifo(fifo.string().c_str(), 0600);
       fs::rename(fifo.string(), file.string(), ignored);

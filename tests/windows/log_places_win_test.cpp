@@ -13,7 +13,8 @@ TEST(log_places, the_log_file_is_under_local_app_data) {
     file_path file;
   };
   for (const auto& [value, file] : {
-           example{L"C:\\Users\\a\\AppData\\Local", "C:\\Users\\a\\AppData\\Local\\Tallisk\\tallisk.log"},
+           example{L"C:\\Users\\a\\AppData\\Local",
+                   "C:\\Users\\a\\AppData\\Local\\Tallisk\\tallisk.log"},
            example{L"D:\\Профиль", "D:\\Профиль\\Tallisk\\tallisk.log"},
            example{L"\\\\server\\home\\a", "\\\\server\\home\\a\\Tallisk\\tallisk.log"},
            example{L"relative", {}},
