@@ -15,6 +15,7 @@ struct command_line {
     run,          // start as usual
     help,         // print help_text() and end with status 0
     version,      // print version_text() and end with status 0
+    allowed_origins,  // print the allowed origins in use, one a line, and end with status 0
     usage_error,  // print `problem` and usage_text() on standard error, end with status 2
   };
   request what = request::run;

@@ -8,6 +8,7 @@
 #include "app/command_line.hpp"
 #include "app/icon_file.hpp"
 #include "app/quit.hpp"
+#include "app/settings.hpp"
 #include "app/tray_menu.hpp"
 #include "clipboard/clipboard_monitor.hpp"
 #include "link/allowed_origins.hpp"
@@ -21,7 +22,6 @@
 #include "platform/free_memory.hpp"
 #include "platform/log_places.hpp"
 #include "platform/program_directory.hpp"
-#include "platform/settings_places.hpp"
 #include "platform/tray.hpp"
 
 namespace tallisk {
@@ -55,9 +55,7 @@ void start_log_file() {
 // standard error and in the log, and by the server as a notification once it listens.
 allowed_origins_setting read_allowed_origins(
     const file_path& program_dir, const std::optional<file_path>& settings_file) {
-  allowed_origins_setting setting = settings_file
-                                        ? load_allowed_origins_from(*settings_file)
-                                        : load_allowed_origins(settings_file_places(program_dir));
+  allowed_origins_setting setting = load_settings(program_dir, settings_file);
   if (!setting.problems.empty()) log_line(describe_allowed_origins_problems(setting));
   return setting;
 }

@@ -55,6 +55,9 @@ TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
   for (const auto& expected : std::vector<run>{
            {{"--help"}, 0, "Usage: tallisk [--config FILE]", ""},
            {{"--version"}, 0, "Tallisk " TALLISK_VERSION "\n", ""},
+           {{"--allowed-origins"}, 0, "https://vemora.com\n", ""},
+           {{"--allowed-origins", "--config", "/nonexistent/t.conf"}, 0, "https://vemora.com\n",
+            "tallisk: /nonexistent/t.conf: does not exist"},
            {{"--bogus"}, 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
            {{"--config"}, 2, "", "tallisk: --config needs a file name\nUsage: tallisk"},
            {{"\x1b[31mred"}, 2, "", "unknown argument '?[31mred'"},
@@ -89,6 +92,11 @@ TEST_F(Presence, ConfigNamesTheSettingsFileInsteadOfTheUsualPlaces) {
   const fs::path given = program.folder() / "elsewhere" / "my settings.conf";
   fs::create_directories(given.parent_path());
   std::ofstream(given) << "allowed_origins = " << page_origin << "\n";
+
+  // What the program prints for scripts is what it then allows.
+  auto printing = program.start(desktop(), {}, {"--config", given.string(), "--allowed-origins"});
+  EXPECT_EQ(printing->wait_for_exit(10s), 0);
+  EXPECT_EQ(program.read_stdout(), page_origin + "\n");
 
   auto running = program.start(desktop(), {}, {"--config", given.string()});
   ASSERT_TRUE(eventually([] {

@@ -124,13 +124,15 @@ const std::string help_text =
     "(ws://127.0.0.1:8765) and shows their notifications. It runs in the tray;\n"
     "its menu has \"Quit Tallisk\".\n"
     "\n"
-    "  --config FILE  read the settings from FILE instead of tallisk.conf\n"
-    "                 in the usual places\n"
-    "  --help         show this help and end\n"
-    "  --version      show the version and end\n";
+    "  --config FILE      read the settings from FILE instead of tallisk.conf\n"
+    "                     in the usual places\n"
+    "  --allowed-origins  print the origins of the pages that may connect,\n"
+    "                     one a line, and end\n"
+    "  --help             show this help and end\n"
+    "  --version          show the version and end\n";
 const std::string bogus_argument_text =
     "tallisk: unknown argument '--bogus'\n"
-    "Usage: tallisk [--config FILE] | --help | --version\n"
+    "Usage: tallisk [--config FILE] [--allowed-origins] | --help | --version\n"
     "Try 'tallisk --help' for more.\n";
 
 // A pseudo-terminal: what a Linux terminal is to Wine, which gives the Windows programs
