@@ -7,7 +7,7 @@
 
 #include "measurements.hpp"
 #include "page_fleet.hpp"
-#include "support/child_process.hpp"
+#include "support/helpers/child_process.hpp"
 
 namespace tallisk::bench {
 

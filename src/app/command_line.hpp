@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 namespace tallisk {
 
@@ -33,9 +33,5 @@ std::string_view program_version();
 std::string version_text();  // "Tallisk 0.1.0\n"
 std::string usage_text();    // the one-line synopsis and where --help says more
 std::string help_text();
-
-// Runs what the command line asks: prints and returns the exit status for help, version
-// and usage errors; starts the program (never returning) otherwise.
-int run_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace tallisk

@@ -1,6 +1,6 @@
 #include "app/settings.hpp"
 
-#include "platform/settings_places.hpp"
+#include "platform/places/settings_places.hpp"
 
 namespace tallisk {
 

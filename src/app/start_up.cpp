@@ -17,12 +17,12 @@
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
-#include "log/log_file.hpp"
-#include "platform/file_system.hpp"
-#include "platform/free_memory.hpp"
-#include "platform/log_places.hpp"
-#include "platform/program_directory.hpp"
-#include "platform/tray.hpp"
+#include "app/log_file.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/process/free_memory.hpp"
+#include "platform/places/log_places.hpp"
+#include "platform/process/program_directory.hpp"
+#include "platform/tray/tray.hpp"
 
 namespace tallisk {
 namespace {

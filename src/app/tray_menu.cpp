@@ -4,8 +4,8 @@
 #include <string>
 
 #include "log/log.hpp"
-#include "platform/autostart.hpp"
-#include "platform/open_file.hpp"
+#include "platform/autostart/autostart.hpp"
+#include "platform/files/open_file.hpp"
 
 namespace tallisk {
 namespace {

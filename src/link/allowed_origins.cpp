@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "link/settings_file.hpp"
-#include "platform/file_system.hpp"
-#include "platform/small_file.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/small_file.hpp"
 
 namespace tallisk {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "log/log.hpp"
-#include "platform/socket_owner.hpp"
+#include "platform/net/socket_owner.hpp"
 
 namespace tallisk {
 

@@ -1,6 +1,6 @@
 #include "link/port_holder.hpp"
 
-#include "platform/socket_owner.hpp"
+#include "platform/net/socket_owner.hpp"
 
 namespace tallisk {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/expected_texts.hpp"
-#include "support/scripted_clipboard.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/doubles/scripted_clipboard.hpp"
 
 namespace tallisk {
 namespace {
@@ -27,7 +27,7 @@ std::vector<std::string> queued_after(std::vector<clipboard_read> reads,
   return texts;
 }
 
-TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
+TEST(clipboard_monitor, queues_each_newly_copied_part_code_once) {
   struct scenario {
     const char* name;
     std::vector<clipboard_read> reads;
@@ -62,7 +62,7 @@ TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
   }
 }
 
-TEST(ClipboardMonitor, RecordsEveryChangedTextEvenWhenItIsNoPartCode) {
+TEST(clipboard_monitor, records_every_changed_text_even_when_it_is_no_part_code) {
   std::string last_seen;
   EXPECT_TRUE(queued_after({U"AB-123", U" AB 123 ", failed_read}, &last_seen).empty());
   EXPECT_EQ(last_seen, "AB 123");

@@ -17,7 +17,7 @@ std::string trimmed(std::u32string_view text) {
   return std::string(trim_clipboard_text(utf8(text)));
 }
 
-TEST(TrimClipboardText, RemovesExactlyTheWhiteSpaceCodePointsAtBothEnds) {
+TEST(trim_clipboard_text, removes_exactly_the_white_space_code_points_at_both_ends) {
   const std::u32string white_space = U"\t\n\v\f\r\x1C\x1D\x1E\x1F \x85\xA0\u1680\u2000\u2001"
                                      U"\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A"
                                      U"\u2028\u2029\u202F\u205F\u3000";
@@ -43,7 +43,7 @@ TEST(TrimClipboardText, RemovesExactlyTheWhiteSpaceCodePointsAtBothEnds) {
   EXPECT_EQ(range, "AB-123");
 }
 
-TEST(IsPartCode, CountsCodePointsAndAcceptsLettersNumbersAndHyphens) {
+TEST(is_part_code, counts_code_points_and_accepts_letters_numbers_and_hyphens) {
   struct example {
     std::u32string text;
     bool part_code;

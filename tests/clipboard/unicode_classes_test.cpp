@@ -33,7 +33,7 @@ std::vector<bool> read_ucd_property(const std::string& file, const std::set<std:
   return has;
 }
 
-TEST(UnicodeClasses, AgreeWithTheUnicodeCharacterDatabaseForEveryCodePoint) {
+TEST(unicode_classes, agree_with_the_unicode_character_database_for_every_code_point) {
   auto letters = read_ucd_property("DerivedGeneralCategory.txt", {"Lu", "Ll", "Lt", "Lm", "Lo"});
   auto numbers = read_ucd_property("DerivedNumericType.txt", {"Decimal", "Digit", "Numeric"});
   int letter_count = 0;

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "e2e/program_fixture.hpp"
-#include "support/notification_server.hpp"
-#include "support/virtual_display.hpp"
-#include "support/ws_test_client.hpp"
-#include "support/xclip_copy.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -21,14 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class Presence : public ::testing::Test {
+class presence_test : public ::testing::Test {
  protected:
   std::vector<std::string> desktop() const {
     return {display.environment_entry(), bus.environment_entry()};
@@ -45,7 +44,7 @@ class Presence : public ::testing::Test {
   installed_program program;
 };
 
-TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
+TEST_F(presence_test, help_version_and_unknown_arguments_print_and_end_without_starting) {
   struct run {
     std::vector<std::string> arguments;
     int status;
@@ -86,7 +85,7 @@ TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
   }
 }
 
-TEST_F(Presence, ConfigNamesTheSettingsFileInsteadOfTheUsualPlaces) {
+TEST_F(presence_test, config_names_the_settings_file_instead_of_the_usual_places) {
   // One beside the program that must not be read, and the one given.
   std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = http://beside.example\n";
   const fs::path given = program.folder() / "elsewhere" / "my settings.conf";
@@ -110,7 +109,7 @@ TEST_F(Presence, ConfigNamesTheSettingsFileInsteadOfTheUsualPlaces) {
       << program.read_log();
 }
 
-TEST_F(Presence, AMissingConfigFileIsReportedAndTheDefaultOriginIsUsed) {
+TEST_F(presence_test, a_missing_config_file_is_reported_and_the_default_origin_is_used) {
   const fs::path missing = program.folder() / "missing.conf";
   auto running = program.start(desktop(), {}, {"--config=" + missing.string()});
   auto calls = notifications.wait_for_calls(1, 10s);
@@ -121,7 +120,7 @@ TEST_F(Presence, AMissingConfigFileIsReportedAndTheDefaultOriginIsUsed) {
   EXPECT_FALSE(running->wait_for_exit(200ms));
 }
 
-TEST_F(Presence, TheLogFileTellsTheRunWithoutWhatWasCopied) {
+TEST_F(presence_test, the_log_file_tells_the_run_without_what_was_copied) {
   std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
   auto running = program.start(desktop());
   ASSERT_TRUE(eventually([] {
@@ -175,7 +174,7 @@ TEST_F(Presence, TheLogFileTellsTheRunWithoutWhatWasCopied) {
   EXPECT_TRUE(contains(program.read_stderr(), "Tallisk: a copied part code went to 1 page"));
 }
 
-TEST_F(Presence, APortHeldByAnotherProgramIsToldOnceAndCopiedCodesDoNotPileUp) {
+TEST_F(presence_test, a_port_held_by_another_program_is_told_once_and_copied_codes_do_not_pile_up) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor holder(
       io, {boost::asio::ip::address_v4::loopback(), link_port});

@@ -10,19 +10,18 @@
 #include <thread>
 
 #include "e2e/program_fixture.hpp"
-#include "support/expected_texts.hpp"
-#include "support/notification_server.hpp"
-#include "support/virtual_display.hpp"
-#include "support/wayland_session.hpp"
-#include "support/ws_test_client.hpp"
-#include "support/xclip_copy.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/wayland_session.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
 const std::string wayland_choice_line =
     "clipboard: read through the Wayland compositor's data-control "
@@ -43,7 +42,7 @@ class paused_program {
   child_process& program_;
 };
 
-class WaylandLink : public ::testing::Test {
+class wayland_link_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
@@ -84,7 +83,7 @@ class WaylandLink : public ::testing::Test {
   std::optional<ws_test_client> page;
 };
 
-TEST_F(WaylandLink, CopiedCodesReachThePageExactlyOnceThroughDataControl) {
+TEST_F(wayland_link_test, copied_codes_reach_the_page_exactly_once_through_data_control) {
   struct step {
     const char* what;
     std::string copied;

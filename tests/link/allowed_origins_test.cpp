@@ -19,7 +19,7 @@
 #include "link/allowed_origins.hpp"
 #include "link/settings_file.hpp"
 #include "link/web_origin.hpp"
-#include "support/temp_dir.hpp"
+#include "support/helpers/temp_dir.hpp"
 
 namespace tallisk {
 namespace {

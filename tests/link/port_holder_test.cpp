@@ -9,11 +9,11 @@
 
 #include "link/port_holder.hpp"
 #include "link/ws_server.hpp"
-#include "support/captured_log.hpp"
-#include "support/eventually.hpp"
-#include "support/other_user.hpp"
-#include "support/recording_toast.hpp"
-#include "support/tcp_peer_process.hpp"
+#include "support/helpers/captured_log.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/helpers/other_user.hpp"
+#include "support/doubles/recording_toast.hpp"
+#include "support/peers/tcp_peer_process.hpp"
 
 namespace tallisk::test {
 namespace {

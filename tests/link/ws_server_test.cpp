@@ -9,11 +9,11 @@
 
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_server.hpp"
-#include "support/eventually.hpp"
-#include "support/expected_texts.hpp"
-#include "support/link_server.hpp"
-#include "support/recording_toast.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/peers/link_server.hpp"
+#include "support/doubles/recording_toast.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {

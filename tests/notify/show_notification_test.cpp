@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "link/missing_browser_warning.hpp"
-#include "support/notification_server.hpp"
-#include "support/temp_dir.hpp"
-#include "support/virtual_display.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/helpers/temp_dir.hpp"
+#include "support/peers/virtual_display.hpp"
 
 namespace tallisk {
 namespace {

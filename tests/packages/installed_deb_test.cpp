@@ -11,12 +11,12 @@
 #include <set>
 
 #include "icon/ico_image.hpp"
-#include "support/child_process.hpp"
-#include "support/eventually.hpp"
-#include "support/fake_watcher.hpp"
-#include "support/temp_dir.hpp"
-#include "support/virtual_display.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/helpers/child_process.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/peers/fake_watcher.hpp"
+#include "support/helpers/temp_dir.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -54,7 +54,7 @@ unsigned status_for(const std::string& origin) {
   }
 }
 
-class InstalledPackage : public ::testing::Test {
+class installed_package_test : public ::testing::Test {
  protected:
   virtual_display display;
   private_bus bus;
@@ -75,7 +75,7 @@ class InstalledPackage : public ::testing::Test {
   std::string stderr_text() const { return read_file(home.path() / "stderr.txt"); }
 };
 
-TEST_F(InstalledPackage, RunsFromTheMenuWithThePackagedIconAndTheAdministratorsSettings) {
+TEST_F(installed_package_test, runs_from_the_menu_with_the_packaged_icon_and_the_administrators_settings) {
   ASSERT_TRUE(fs::is_symlink(program));
   ASSERT_EQ(fs::canonical(program), program_folder / "tallisk");
   const auto before = contents_of(program_folder);
@@ -117,7 +117,7 @@ TEST_F(InstalledPackage, RunsFromTheMenuWithThePackagedIconAndTheAdministratorsS
   EXPECT_EQ(contents_of(program_folder), before) << "the program wrote into its system folder";
 }
 
-TEST_F(InstalledPackage, TheUsersOwnSettingsWinOverTheAdministrators) {
+TEST_F(installed_package_test, the_users_own_settings_win_over_the_administrators) {
   write_text(system_settings, "allowed_origins = " + admin_origin + "\n");
   write_text(home.path() / ".config/tallisk/tallisk.conf", "allowed_origins = " + user_origin + "\n");
   auto running = start();
