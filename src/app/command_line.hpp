@@ -12,11 +12,11 @@ namespace tallisk {
 // What the user asked for when starting the program.
 struct command_line {
   enum class request {
-    run,          // start as usual
-    help,         // print help_text() and end with status 0
-    version,      // print version_text() and end with status 0
+    run,              // start as usual
+    help,             // print help_text() and end with status 0
+    version,          // print version_text() and end with status 0
     allowed_origins,  // print the allowed origins in use, one a line, and end with status 0
-    usage_error,  // print `problem` and usage_text() on standard error, end with status 2
+    usage_error,      // print `problem` and usage_text() on standard error, end with status 2
   };
   request what = request::run;
   // --config FILE: this settings file instead of looking in the usual places.

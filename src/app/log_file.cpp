@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -80,8 +80,10 @@ void log_file::write(std::string_view line) {
   entry += ' ';
   entry += line;
   entry += '\n';
-  if (size_ > 0 && size_ + entry.size() > max_bytes_) rotate();
-  else if (!out_) open();
+  if (size_ > 0 && size_ + entry.size() > max_bytes_)
+    rotate();
+  else if (!out_)
+    open();
   if (!out_) return;
   const bool written = std::fwrite(entry.data(), 1, entry.size(), out_.get()) == entry.size();
   if (std::fflush(out_.get()) != 0 || !written) {

@@ -39,19 +39,14 @@ int print_allowed_origins(const std::optional<file_path>& settings_file) {
 int run_command_line(const std::vector<std::string>& arguments) {
   const command_line request = parse_command_line(arguments);
   switch (request.what) {
-    case command_line::request::help:
-      tell_user(help_text(), false);
-      return 0;
-    case command_line::request::version:
-      tell_user(version_text(), false);
-      return 0;
+    case command_line::request::help: tell_user(help_text(), false); return 0;
+    case command_line::request::version: tell_user(version_text(), false); return 0;
     case command_line::request::allowed_origins:
       return print_allowed_origins(request.settings_file);
     case command_line::request::usage_error:
       tell_user("tallisk: " + request.problem + "\n" + usage_text(), true);
       return 2;
-    case command_line::request::run:
-      break;
+    case command_line::request::run: break;
   }
   start_up(request.settings_file);
 }

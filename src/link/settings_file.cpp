@@ -63,14 +63,15 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
 
     auto equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problem_at(line_number, "expected 'allowed_origins = <origin>, <origin>...', found " +
-                                  quoted(line));
+      problem_at(line_number,
+                 "expected 'allowed_origins = <origin>, <origin>...', found " + quoted(line));
       continue;
     }
     std::string_view key = trim(line.substr(0, equals));
     std::string_view value = trim(line.substr(equals + 1));
     if (key != "allowed_origins") {
-      problem_at(line_number, "unknown setting " + quoted(key) + " (the one setting is allowed_origins)");
+      problem_at(line_number,
+                 "unknown setting " + quoted(key) + " (the one setting is allowed_origins)");
       continue;
     }
     if (setting_line != 0) {
@@ -93,8 +94,7 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
       else
         allowed_origins.emplace_back(entry);
     }
-    if (entries == 0)
-      problem_at(line_number, "allowed_origins lists no origin");
+    if (entries == 0) problem_at(line_number, "allowed_origins lists no origin");
   }
 
   allowed_origins_setting result;

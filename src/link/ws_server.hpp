@@ -44,7 +44,6 @@ void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
 // boost::system::system_error when it cannot listen.
 boost::asio::awaitable<void> ws_server_with_broadcast(
     const boost::asio::ip::tcp::endpoint& endpoint, connection_set& connected_clients,
-    message_queue& message_queue, const allowed_origins_setting& setting,
-    const ws_limits& limits);
+    message_queue& message_queue, const allowed_origins_setting& setting, const ws_limits& limits);
 
 }  // namespace tallisk

@@ -39,12 +39,13 @@ TEST(icon_b64, is_the_default_icon_file_byte_for_byte) {
     std::uint32_t value;
   };
   const field header[] = {
-      {0, 2, 0},   {2, 2, 1},    {4, 2, 1},    {6, 1, 16},     {7, 1, 16},     {8, 1, 0},
-      {9, 1, 0},   {10, 2, 1},   {12, 2, 32},  {14, 4, 1128},  {18, 4, 22},    {22, 4, 40},
-      {26, 4, 16}, {30, 4, 32},  {34, 2, 1},   {36, 2, 32},    {38, 4, 0},     {42, 4, 1024},
-      {46, 4, 2835}, {50, 4, 2835}, {54, 4, 0}, {58, 4, 0},
+      {0, 2, 0},     {2, 2, 1},     {4, 2, 1},   {6, 1, 16},    {7, 1, 16},  {8, 1, 0},
+      {9, 1, 0},     {10, 2, 1},    {12, 2, 32}, {14, 4, 1128}, {18, 4, 22}, {22, 4, 40},
+      {26, 4, 16},   {30, 4, 32},   {34, 2, 1},  {36, 2, 32},   {38, 4, 0},  {42, 4, 1024},
+      {46, 4, 2835}, {50, 4, 2835}, {54, 4, 0},  {58, 4, 0},
   };
-  for (const auto& f : header) EXPECT_EQ(little_endian(icon, f.offset, f.width), f.value) << f.offset;
+  for (const auto& f : header)
+    EXPECT_EQ(little_endian(icon, f.offset, f.width), f.value) << f.offset;
 
   // The five bottom rows, bottom row first: two clear, a dark-grey line of 15, two clear.
   const std::string clear_row(64, '\0');

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "log/log.hpp"
 #include "app/log_file.hpp"
+#include "log/log.hpp"
 #include "support/helpers/temp_dir.hpp"
 
 namespace tallisk {

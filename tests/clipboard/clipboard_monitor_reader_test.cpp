@@ -130,9 +130,7 @@ class clipboard_monitor_reader_test : public ::testing::Test {
   // The watcher's reads, made on a thread of their own as the program makes them on its
   // clipboard thread: a thread chooses its reader at its first read and keeps what it read,
   // and each test starts from nothing.
-  static void on_clipboard_thread(const std::function<void()>& reads) {
-    std::thread(reads).join();
-  }
+  static void on_clipboard_thread(const std::function<void()>& reads) { std::thread(reads).join(); }
 
   // Another program copies `bytes`; the program that copied before has quit.
   void copy(const std::string& bytes, const std::string& type = "") {
@@ -185,10 +183,12 @@ TYPED_TEST(clipboard_monitor_reader_test, queues_each_newly_copied_part_code_onc
       {"four letters", "ABCD", {}},
       {"five letters", "ABCDE", queued_part("ABCDE")},
       {"five hyphens", "-----", queued_part("-----")},
-      {"umlauts and Arabic-Indic digits",
-       "\xC3\x84\xC3\x96\xC3\x9C-\xD9\xA0\xD9\xA1\xD9\xA2",
+      {"umlauts and Arabic-Indic digits", "\xC3\x84\xC3\x96\xC3\x9C-\xD9\xA0\xD9\xA1\xD9\xA2",
        queued_part(R"(\u00c4\u00d6\u00dc-\u0660\u0661\u0662)")},
-      {"a combining mark (U+064E)", "ABC\xD9\x8E" "DE", {}},
+      {"a combining mark (U+064E)",
+       "ABC\xD9\x8E"
+       "DE",
+       {}},
       {"five mathematical bold capitals", bold_capitals, bold_capitals_queued},
   };
   int code = 0;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/helpers/expected_texts.hpp"
 #include "support/doubles/scripted_clipboard.hpp"
+#include "support/helpers/expected_texts.hpp"
 
 namespace tallisk {
 namespace {
@@ -46,11 +46,13 @@ TEST(clipboard_monitor, queues_each_newly_copied_part_code_once) {
       {"an image-only clipboard reads as empty and is recorded",
        {U"AB-123", U"", U"AB-123"},
        {"AB-123"}},
-      {"failed reads change nothing", {U"", failed_read, U"AB-123", failed_read, U"AB-123"},
+      {"failed reads change nothing",
+       {U"", failed_read, U"AB-123", failed_read, U"AB-123"},
        {"AB-123"}},
       {"a failed first read counts as empty", {failed_read, U"AB-123"}, {"AB-123"}},
       {"non-ASCII parts go out escaped",
-       {U"", U"\u00c4\u00d6\u00dc-\u0660\u0661\u0662", U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"},
+       {U"", U"\u00c4\u00d6\u00dc-\u0660\u0661\u0662",
+        U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"},
        {R"(\u00c4\u00d6\u00dc-\u0660\u0661\u0662)",
         R"(\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04)"}},
   };

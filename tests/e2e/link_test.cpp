@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/helpers/expected_texts.hpp"
-#include "support/peers/ws_test_client.hpp"
-#include "support/peers/xclip_copy.hpp"
 #include "e2e/program_fixture.hpp"
 #include "link/missing_browser_warning.hpp"
+#include "support/helpers/expected_texts.hpp"
 #include "support/peers/notification_server.hpp"
 #include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {

@@ -55,7 +55,9 @@ TEST_F(presence_test, help_version_and_unknown_arguments_print_and_end_without_s
            {{"--help"}, 0, "Usage: tallisk [--config FILE]", ""},
            {{"--version"}, 0, "Tallisk " TALLISK_VERSION "\n", ""},
            {{"--allowed-origins"}, 0, "https://vemora.com\n", ""},
-           {{"--allowed-origins", "--config", "/nonexistent/t.conf"}, 0, "https://vemora.com\n",
+           {{"--allowed-origins", "--config", "/nonexistent/t.conf"},
+            0,
+            "https://vemora.com\n",
             "tallisk: /nonexistent/t.conf: does not exist"},
            {{"--bogus"}, 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
            {{"--config"}, 2, "", "tallisk: --config needs a file name\nUsage: tallisk"},
@@ -159,9 +161,10 @@ TEST_F(presence_test, the_log_file_tells_the_run_without_what_was_copied) {
     texts.push_back(line.substr(26));
   }
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0].rfind("Tallisk: Tallisk " TALLISK_VERSION " started from " +
-                               program.folder().string(), 0),
-            0u)
+  EXPECT_EQ(
+      texts[0].rfind(
+          "Tallisk: Tallisk " TALLISK_VERSION " started from " + program.folder().string(), 0),
+      0u)
       << log;
   EXPECT_TRUE(contains(log, "settings: " + (program.folder() / "tallisk.conf").string() +
                                 "; allowed origins: " + page_origin))
@@ -176,8 +179,7 @@ TEST_F(presence_test, the_log_file_tells_the_run_without_what_was_copied) {
 
 TEST_F(presence_test, a_port_held_by_another_program_is_told_once_and_copied_codes_do_not_pile_up) {
   boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor holder(
-      io, {boost::asio::ip::address_v4::loopback(), link_port});
+  boost::asio::ip::tcp::acceptor holder(io, {boost::asio::ip::address_v4::loopback(), link_port});
 
   auto running = program.start(desktop());
   auto calls = notifications.wait_for_calls(1, 10s);
@@ -187,8 +189,9 @@ TEST_F(presence_test, a_port_held_by_another_program_is_told_once_and_copied_cod
   // The holder is this test, a program of the same user.
   EXPECT_TRUE(contains(calls[0].body, "Port 8765 is held by another of your programs"))
       << calls[0].body;
-  EXPECT_TRUE(log_shows("(the port is held by another of your programs); this copy will not "
-                        "serve pages"));
+  EXPECT_TRUE(
+      log_shows("(the port is held by another of your programs); this copy will not "
+                "serve pages"));
 
   // Each code copied now is taken off the queue and dropped, with no warning per copy.
   for (const std::string code : {"AB-12345", "CD-67890"}) {

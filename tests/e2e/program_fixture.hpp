@@ -28,7 +28,9 @@ class installed_program {
   std::filesystem::path stdout_file() const { return dir_.path() / "stdout.txt"; }
   std::filesystem::path stderr_file() const { return dir_.path() / "stderr.txt"; }
   // Its log file: XDG_STATE_HOME points into its folder.
-  std::filesystem::path log_file() const { return dir_.path() / "state" / "tallisk" / "tallisk.log"; }
+  std::filesystem::path log_file() const {
+    return dir_.path() / "state" / "tallisk" / "tallisk.log";
+  }
 
   // Starts it with `environment` added and DISPLAY / DBUS_SESSION_BUS_ADDRESS removed unless
   // given there; `prefix` runs before it (such as setpriv to drop rights).

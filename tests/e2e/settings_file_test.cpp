@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-
 // The first line of `text` that holds `part`, or "" when none does.
 std::string line_with(const std::string& text, const std::string& part) {
   std::istringstream lines(text);

@@ -100,8 +100,8 @@ TEST_F(start_up_test, runs_without_error_from_a_read_only_folder) {
   fs::permissions(program.folder(), fs::perms::owner_all | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
-  auto running = program.start(desktop(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                           "--clear-groups"});
+  auto running =
+      program.start(desktop(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   EXPECT_FALSE(running->wait_for_exit(1500ms)) << program.read_stderr();
   EXPECT_FALSE(fs::exists(program.folder() / "app_icon.ico"));
   // Whatever the desktop lacks may be said; the icon file is not the user's concern.

@@ -88,7 +88,8 @@ class tray_menu_test : public ::testing::Test {
   fake_watcher watcher{bus.address()};
   installed_program program;
   std::unique_ptr<child_process> running;
-  std::unique_ptr<sdbus::IConnection> host = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  std::unique_ptr<sdbus::IConnection> host =
+      sdbus::createSessionBusConnectionWithAddress(bus.address());
   std::string service;
   std::unique_ptr<sdbus::IProxy> menu;
 };

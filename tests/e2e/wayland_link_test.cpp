@@ -31,9 +31,7 @@ const std::string wayland_choice_line =
 // between two of its reads.
 class paused_program {
  public:
-  explicit paused_program(child_process& program) : program_(program) {
-    program_.signal(SIGSTOP);
-  }
+  explicit paused_program(child_process& program) : program_(program) { program_.signal(SIGSTOP); }
   ~paused_program() { program_.signal(SIGCONT); }
   paused_program(const paused_program&) = delete;
   paused_program& operator=(const paused_program&) = delete;
@@ -95,7 +93,10 @@ TEST_F(wayland_link_test, copied_codes_reach_the_page_exactly_once_through_data_
       {"the same code copied again", "AB-123", ""},
       {"a text too short", "xyz", ""},
       {"four letters", "ABCD", ""},
-      {"a combining mark", "ABC\u064e" "DE", ""},
+      {"a combining mark",
+       "ABC\u064e"
+       "DE",
+       ""},
       {"umlauts and Arabic-Indic digits", "\u00c4\u00d6\u00dc-\u0660\u0661\u0662",
        R"(\u00c4\u00d6\u00dc-\u0660\u0661\u0662)"},
       {"five mathematical bold capitals", "\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404",

@@ -24,15 +24,15 @@
 #include <regex>
 
 #include "app/command_line.hpp"
-#include "support/peers/ws_test_client.hpp"
-#include "support/peers/xclip_copy.hpp"
+#include "e2e/program_fixture.hpp"
+#include "e2e/wine_prefix.hpp"
 #include "support/helpers/child_process.hpp"
 #include "support/helpers/eventually.hpp"
 #include "support/helpers/expected_texts.hpp"
 #include "support/helpers/temp_dir.hpp"
 #include "support/peers/virtual_display.hpp"
-#include "e2e/program_fixture.hpp"
-#include "e2e/wine_prefix.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -61,7 +61,8 @@ std::set<std::string> visible_windows(const virtual_display& display) {
 }
 
 // The one window that became visible since `before`, or "" when none or several did.
-std::string new_visible_window(const virtual_display& display, const std::set<std::string>& before) {
+std::string new_visible_window(const virtual_display& display,
+                               const std::set<std::string>& before) {
   std::vector<std::string> added;
   for (const auto& window : visible_windows(display))
     if (!before.contains(window)) added.push_back(window);
@@ -91,7 +92,8 @@ rectangle geometry(const virtual_display& display, const std::string& window) {
 }
 
 void click(const virtual_display& display, int x, int y, int button) {
-  xdotool(display, {"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+  xdotool(display,
+          {"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
 // Saves the screen for a person to look at, when TALLISK_SCREENSHOT_DIR names a folder.
@@ -198,7 +200,8 @@ TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_wi
   }
 }
 
-TEST(windows_exe_under_wine, version_and_help_print_on_the_console_that_started_them_beside_a_running_one) {
+TEST(windows_exe_under_wine,
+     version_and_help_print_on_the_console_that_started_them_beside_a_running_one) {
   for (const char* tool : {"wine", "wineserver", "xdotool", "import", "Xvfb"})
     ASSERT_TRUE(find_program(tool)) << tool;
   const virtual_display display;
@@ -220,10 +223,13 @@ TEST(windows_exe_under_wine, version_and_help_print_on_the_console_that_started_
   ASSERT_TRUE(eventually([&] { return accepts_connections(loopback, link_port); }, 60s))
       << read_file(running / "stderr.txt");
   std::string tray;
-  ASSERT_TRUE(eventually([&] {
-    tray = xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
-    return !tray.empty();
-  }, 30s)) << "no tray icon is shown";
+  ASSERT_TRUE(eventually(
+      [&] {
+        tray = xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
+        return !tray.empty();
+      },
+      30s))
+      << "no tray icon is shown";
   tray = tray.substr(0, tray.find('\n'));
   const std::string tray_pixels = window_pixels(display, tray);
 
@@ -318,14 +324,17 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   for (const auto& copy : copies) {
     const xclip_copy copied(display.name(), copy.copied);
     ASSERT_EQ(page.receive(10s), expected_check_and_insert(copy.part_in_message))
-        << copy.part_in_message << "\n" << program_output();
+        << copy.part_in_message << "\n"
+        << program_output();
   }
 
   // A notification the page asks for appears as a balloon on the tray icon.
   const auto before_balloon = visible_windows(display);
-  page.send(R"({"action": "show_notification", "title": "Tallisk", "msg": "A notification asked for by the page"})");
+  page.send(
+      R"({"action": "show_notification", "title": "Tallisk", "msg": "A notification asked for by the page"})");
   std::string balloon;
-  EXPECT_TRUE(eventually([&] { return !(balloon = new_visible_window(display, before_balloon)).empty(); }, 10s))
+  EXPECT_TRUE(eventually(
+      [&] { return !(balloon = new_visible_window(display, before_balloon)).empty(); }, 10s))
       << program_output();
   screenshot(display, "windows-balloon.png");
   EXPECT_EQ(read_file(home.path() / "stdout.txt").find("Notification error"), std::string::npos)
@@ -339,14 +348,16 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
 
   // Right-click on the icon opens its menu; its last entry, "Quit Tallisk", quits with
   // status 0.
-  const std::string tray = xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
+  const std::string tray =
+      xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
   ASSERT_FALSE(tray.empty()) << "no tray icon is shown";
   const rectangle tray_area = geometry(display, tray.substr(0, tray.find('\n')));
   const auto before_menu = visible_windows(display);
   // The first icon is a square at the left end of the tray.
   click(display, tray_area.x + tray_area.height / 2, tray_area.center_y(), 3);
   std::string menu;
-  ASSERT_TRUE(eventually([&] { return !(menu = new_visible_window(display, before_menu)).empty(); }, 10s))
+  ASSERT_TRUE(
+      eventually([&] { return !(menu = new_visible_window(display, before_menu)).empty(); }, 10s))
       << "no menu opened";
   screenshot(display, "windows-tray-menu.png");
   const rectangle menu_area = geometry(display, menu);

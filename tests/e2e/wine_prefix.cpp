@@ -39,7 +39,8 @@ void wine_prefix::run(std::vector<std::string> argv, std::chrono::seconds timeou
   auto tool = start(std::move(argv), quiet);
   const auto status = tool->wait_for_exit(timeout);
   if (!status) throw std::runtime_error(name + " did not finish in time");
-  if (*status != 0) throw std::runtime_error(name + " failed with status " + std::to_string(*status));
+  if (*status != 0)
+    throw std::runtime_error(name + " failed with status " + std::to_string(*status));
 }
 
 }  // namespace tallisk::test

@@ -24,7 +24,8 @@ class wine_prefix {
   const std::vector<std::string>& environment() const { return environment_; }
 
   // Starts a Windows program (or a Wine tool) in the prefix.
-  std::unique_ptr<child_process> start(std::vector<std::string> argv, child_options options = {}) const;
+  std::unique_ptr<child_process> start(std::vector<std::string> argv,
+                                       child_options options = {}) const;
 
   // Runs a Wine tool to its end; throws when it fails or takes longer than `timeout`.
   void run(std::vector<std::string> argv, std::chrono::seconds timeout) const;

@@ -56,8 +56,7 @@ TEST(ico_image, bitmap_pixels_come_out_top_row_first_as_argb) {
 
 TEST(ico_image, bitmap_without_alpha_takes_its_shape_from_the_mask) {
   const std::vector<std::uint32_t> rgb = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
-  const auto images =
-      decode_ico(ico_file({bitmap_entry(2, 2, rgb, {true, false, false, true})}));
+  const auto images = decode_ico(ico_file({bitmap_entry(2, 2, rgb, {true, false, false, true})}));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_THAT(images[0].pixels, ElementsAre(0x00000000, 0xFF445566, 0xFF778899, 0x00000000));
 }
@@ -130,9 +129,8 @@ TEST(ico_image, each_size_of_a_normal_icon_is_decoded_once) {
     return bitmap_entry(side, side, std::vector<std::uint32_t>(side * side, argb));
   };
   const bytes big = png_picture(256, 256, bytes(256 * 256 * 4, 0x5A));
-  const auto images = decode_ico(
-      ico_file({square(16, 0xFF000010), square(32, 0xFF000020), square(48, 0xFF000030), big,
-                square(32, 0xFF0000FF)}));
+  const auto images = decode_ico(ico_file({square(16, 0xFF000010), square(32, 0xFF000020),
+                                           square(48, 0xFF000030), big, square(32, 0xFF0000FF)}));
   std::vector<std::pair<int, int>> sizes;
   for (const auto& image : images) sizes.emplace_back(image.width, image.height);
   EXPECT_THAT(sizes, ElementsAre(std::pair{16, 16}, std::pair{32, 32}, std::pair{48, 48},

@@ -13,28 +13,28 @@
 namespace tallisk {
 namespace {
 
-// "⚠️ غير متصل بالمتصفح": the warning sign in its emoji form, then "not connected to the
-// browser".
+// "⚠️ غير متصل بالمتصفح": the warning sign in its emoji form, then "not connected to
+// the browser".
 constexpr std::u32string_view warning_title =
     U"\u26A0\uFE0F"
-    U" \u063A\u064A\u0631"                                // غير
-    U" \u0645\u062A\u0635\u0644"                          // متصل
+    U" \u063A\u064A\u0631"                                 // غير
+    U" \u0645\u062A\u0635\u0644"                           // متصل
     U" \u0628\u0627\u0644\u0645\u062A\u0635\u0641\u062D";  // بالمتصفح
 
 // "Please open the Vemora platform in the Chrome browser and reload the page so that the
 // link works."
 constexpr std::u32string_view warning_body =
-    U"\u0627\u0644\u0631\u062C\u0627\u0621"    // الرجاء
-    U" \u0641\u062A\u062D"                     // فتح
-    U" \u0645\u0646\u0635\u0629"               // منصة
+    U"\u0627\u0644\u0631\u062C\u0627\u0621"  // الرجاء
+    U" \u0641\u062A\u062D"                   // فتح
+    U" \u0645\u0646\u0635\u0629"             // منصة
     U" Vemora"
-    U" \u0641\u064A"                           // في
-    U" \u0645\u062A\u0635\u0641\u062D"         // متصفح
-    U" \u0643\u0631\u0648\u0645"               // كروم
-    U" \u0648\u062A\u062D\u062F\u064A\u062B"   // وتحديث
-    U" \u0627\u0644\u0635\u0641\u062D\u0629"   // الصفحة
-    U" \u0644\u064A\u0639\u0645\u0644"         // ليعمل
-    U" \u0627\u0644\u0631\u0628\u0637.";       // الربط.
+    U" \u0641\u064A"                          // في
+    U" \u0645\u062A\u0635\u0641\u062D"        // متصفح
+    U" \u0643\u0631\u0648\u0645"              // كروم
+    U" \u0648\u062A\u062D\u062F\u064A\u062B"  // وتحديث
+    U" \u0627\u0644\u0635\u0641\u062D\u0629"  // الصفحة
+    U" \u0644\u064A\u0639\u0645\u0644"        // ليعمل
+    U" \u0627\u0644\u0631\u0628\u0637.";      // الربط.
 
 // The code points of `utf8`, which must be well-formed: a broken byte would decode to
 // U+FFFD.

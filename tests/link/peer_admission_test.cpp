@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/helpers/captured_log.hpp"
-#include "support/peers/link_server.hpp"
-#include "support/helpers/other_user.hpp"
 #include "support/doubles/recording_toast.hpp"
+#include "support/helpers/captured_log.hpp"
+#include "support/helpers/other_user.hpp"
+#include "support/peers/link_server.hpp"
 #include "support/peers/tcp_peer_process.hpp"
 
 namespace tallisk::test {

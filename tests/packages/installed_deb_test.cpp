@@ -13,8 +13,8 @@
 #include "icon/ico_image.hpp"
 #include "support/helpers/child_process.hpp"
 #include "support/helpers/eventually.hpp"
-#include "support/peers/fake_watcher.hpp"
 #include "support/helpers/temp_dir.hpp"
+#include "support/peers/fake_watcher.hpp"
 #include "support/peers/virtual_display.hpp"
 #include "support/peers/ws_test_client.hpp"
 
@@ -75,7 +75,8 @@ class installed_package_test : public ::testing::Test {
   std::string stderr_text() const { return read_file(home.path() / "stderr.txt"); }
 };
 
-TEST_F(installed_package_test, runs_from_the_menu_with_the_packaged_icon_and_the_administrators_settings) {
+TEST_F(installed_package_test,
+       runs_from_the_menu_with_the_packaged_icon_and_the_administrators_settings) {
   ASSERT_TRUE(fs::is_symlink(program));
   ASSERT_EQ(fs::canonical(program), program_folder / "tallisk");
   const auto before = contents_of(program_folder);
@@ -103,7 +104,8 @@ TEST_F(installed_package_test, runs_from_the_menu_with_the_packaged_icon_and_the
     EXPECT_EQ(std::get<1>(shown[i]), packaged[i].height);
     std::vector<std::uint8_t> expected;  // ARGB32 in network byte order
     for (std::uint32_t pixel : packaged[i].pixels)
-      for (int shift : {24, 16, 8, 0}) expected.push_back(static_cast<std::uint8_t>(pixel >> shift));
+      for (int shift : {24, 16, 8, 0})
+        expected.push_back(static_cast<std::uint8_t>(pixel >> shift));
     EXPECT_EQ(std::get<2>(shown[i]), expected);
   }
 
@@ -119,7 +121,8 @@ TEST_F(installed_package_test, runs_from_the_menu_with_the_packaged_icon_and_the
 
 TEST_F(installed_package_test, the_users_own_settings_win_over_the_administrators) {
   write_text(system_settings, "allowed_origins = " + admin_origin + "\n");
-  write_text(home.path() / ".config/tallisk/tallisk.conf", "allowed_origins = " + user_origin + "\n");
+  write_text(home.path() / ".config/tallisk/tallisk.conf",
+             "allowed_origins = " + user_origin + "\n");
   auto running = start();
   ASSERT_TRUE(eventually([] { return status_for(user_origin) == 101; }, 10s)) << stderr_text();
   EXPECT_EQ(status_for(admin_origin), 403u);

@@ -52,7 +52,9 @@ std::string autostart_entry_text(const fs::path& program) {
          "Type=Application\n"
          "Name=Tallisk\n"
          "Comment=Sends copied part codes to connected pages\n"
-         "Exec=" + quoted + "\n"
+         "Exec=" +
+         quoted +
+         "\n"
          "Terminal=false\n"
          "NoDisplay=true\n";
 }

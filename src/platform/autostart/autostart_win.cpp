@@ -20,8 +20,8 @@ using key_handle = std::unique_ptr<std::remove_pointer_t<HKEY>, key_closer>;
 
 key_handle open_run_key(REGSAM access) {
   HKEY key = nullptr;
-  const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, run_key, 0, nullptr, 0, access,
-                                         nullptr, &key, nullptr);
+  const LSTATUS status =
+      RegCreateKeyExW(HKEY_CURRENT_USER, run_key, 0, nullptr, 0, access, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS)
     throw std::runtime_error("cannot open HKCU\\" + win::utf8_from_wide(run_key) + ": " +
                              win::error_text(static_cast<DWORD>(status)));
@@ -47,9 +47,9 @@ std::wstring running_program() {
 
 bool starts_at_sign_in() {
   DWORD type = 0;
-  const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, run_key, value_name,
-                                      RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
-                                      nullptr, nullptr);
+  const LSTATUS status =
+      RegGetValueW(HKEY_CURRENT_USER, run_key, value_name,
+                   RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, nullptr, nullptr);
   return status == ERROR_SUCCESS;
 }
 

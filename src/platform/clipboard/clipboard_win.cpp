@@ -36,7 +36,9 @@ class locked_memory {
  public:
   explicit locked_memory(HGLOBAL memory)
       : memory_(memory), data_(static_cast<const std::byte*>(GlobalLock(memory))) {
-    if (!data_) throw std::runtime_error("cannot read the clipboard's text: " + win::error_text(GetLastError()));
+    if (!data_)
+      throw std::runtime_error("cannot read the clipboard's text: " +
+                               win::error_text(GetLastError()));
   }
   ~locked_memory() { GlobalUnlock(memory_); }
   locked_memory(const locked_memory&) = delete;

@@ -34,8 +34,8 @@ std::optional<std::vector<char>> tcp_table(TCP_TABLE_CLASS kind, std::string& fa
   // The table grows between asking its size and reading it: try a few times.
   for (int attempt = 0; attempt < 5; ++attempt) {
     table.resize(size);
-    const DWORD result = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE,
-                                             AF_INET, kind, 0);
+    const DWORD result =
+        GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, AF_INET, kind, 0);
     if (result == NO_ERROR) return table;
     if (result != ERROR_INSUFFICIENT_BUFFER) {
       failure = "cannot read the TCP table: " + win::error_text(result);
@@ -101,7 +101,8 @@ socket_owner owner_of_process(DWORD process_id) {
     return {socket_owner::verdict::unknown,
             "cannot read this program's own user: " + win::error_text(GetLastError())};
 
-  const unique_handle peer_process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  const unique_handle peer_process(
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
   HANDLE peer_token_raw = nullptr;
   if (peer_process && OpenProcessToken(peer_process.get(), TOKEN_QUERY, &peer_token_raw)) {
     const unique_handle peer_token(peer_token_raw);

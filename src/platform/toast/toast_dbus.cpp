@@ -50,7 +50,8 @@ std::runtime_error readable(const sdbus::Error& error) {
       name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
     return std::runtime_error("no notification service is running on the session bus");
   }
-  if (name == "org.freedesktop.DBus.Error.Timeout" || name == "org.freedesktop.DBus.Error.NoReply") {
+  if (name == "org.freedesktop.DBus.Error.Timeout" ||
+      name == "org.freedesktop.DBus.Error.NoReply") {
     return std::runtime_error("the notification service did not answer within " +
                               std::to_string(call_timeout.count()) + " s");
   }
@@ -104,8 +105,7 @@ void show_toast(const toast& toast) {
     notifications->callMethod("Notify")
         .onInterface(service_interface)
         .withTimeout(call_timeout)
-        .withArguments(toast.app_id,
-                       std::uint32_t{0},  // a new notification, replacing none
+        .withArguments(toast.app_id, std::uint32_t{0},  // a new notification, replacing none
                        std::string(toast.is_error ? warning_icon : information_icon),
                        displayable_text(toast.title, max_title_code_points), body,
                        std::vector<std::string>{},  // no actions

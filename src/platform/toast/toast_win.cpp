@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "platform/win/text_win.hpp"
 #include "platform/toast/toast.hpp"
 #include "platform/tray/win/tray_balloon_win.hpp"
+#include "platform/win/text_win.hpp"
 
 namespace tallisk {
 namespace {

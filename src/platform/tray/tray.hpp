@@ -30,9 +30,8 @@ inline std::string label_now(const menu_entry& entry) {
 // the desktop's default application icon is shown. Runs on the calling thread for the life
 // of the process; where no tray can be shown it says so once on standard error and keeps
 // waiting, so that the rest of the program goes on.
-void run_tray_icon(const std::optional<file_path>& icon_file,
-                   const std::string& tooltip, const std::vector<menu_entry>& menu,
-                   std::function<void()> quit);
+void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
+                   const std::vector<menu_entry>& menu, std::function<void()> quit);
 
 // Tells the running tray that the entries' labels or checks may have changed, so that a
 // menu shown now is drawn again where the desktop allows it. Safe from any thread, at any

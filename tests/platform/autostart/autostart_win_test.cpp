@@ -27,8 +27,8 @@ struct registry_value {
 std::optional<registry_value> read_value(const wchar_t* name) {
   DWORD type = 0;
   DWORD size = 0;
-  LSTATUS status =
-      RegGetValueW(HKEY_CURRENT_USER, run_key, name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size);
+  LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, run_key, name, RRF_RT_ANY | RRF_NOEXPAND, &type,
+                                nullptr, &size);
   if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (status != ERROR_SUCCESS) throw std::runtime_error("cannot read a value under Run");
   registry_value value{type, std::vector<BYTE>(size)};
@@ -98,7 +98,8 @@ class start_at_sign_in_test : public ::testing::Test {
   std::optional<registry_value> saved_;
 };
 
-TEST_F(start_at_sign_in_test, turning_on_writes_this_programs_quoted_path_and_off_removes_only_that_value) {
+TEST_F(start_at_sign_in_test,
+       turning_on_writes_this_programs_quoted_path_and_off_removes_only_that_value) {
   const registry_value neighbour = text_value(L"\"C:\\Other\\other.exe\" --quiet");
   write_value(neighbour_, neighbour);
 
@@ -129,7 +130,8 @@ TEST_F(start_at_sign_in_test, turning_on_writes_this_programs_quoted_path_and_of
   EXPECT_EQ(text_of(*still_there), text_of(neighbour));
 }
 
-TEST_F(start_at_sign_in_test, the_check_reads_whatever_string_value_the_user_has_and_turning_on_rewrites_it) {
+TEST_F(start_at_sign_in_test,
+       the_check_reads_whatever_string_value_the_user_has_and_turning_on_rewrites_it) {
   // The check says whether Windows starts something named Tallisk at sign-in, wherever it
   // points (another copy, one the user moved, one with arguments); only string values are
   // commands Windows runs. Turning on always writes this program's own path.
@@ -140,8 +142,8 @@ TEST_F(start_at_sign_in_test, the_check_reads_whatever_string_value_the_user_has
   } cases[] = {
       {"another copy's path", text_value(L"\"C:\\Old place\\tallisk.exe\""), true},
       {"a path without quotes", text_value(L"C:\\Tallisk\\tallisk.exe"), true},
-      {"an expandable path", text_value(L"%LOCALAPPDATA%\\Programs\\Tallisk\\tallisk.exe",
-                                        REG_EXPAND_SZ), true},
+      {"an expandable path",
+       text_value(L"%LOCALAPPDATA%\\Programs\\Tallisk\\tallisk.exe", REG_EXPAND_SZ), true},
       {"a number", {REG_DWORD, {1, 0, 0, 0}}, false},
       {"bytes", {REG_BINARY, {'"', 0, 'C', 0}}, false},
   };
@@ -168,14 +170,16 @@ TEST_F(start_at_sign_in_test, the_check_reads_whatever_string_value_the_user_has
 // Set in the environment of the copy the test below starts, which runs one test itself.
 constexpr const wchar_t* copy_marker = L"TALLISK_AUTOSTART_TEST_COPY";
 
-TEST_F(start_at_sign_in_test, a_program_in_a_folder_named_with_spaces_and_arabic_letters_is_named_whole) {
+TEST_F(start_at_sign_in_test,
+       a_program_in_a_folder_named_with_spaces_and_arabic_letters_is_named_whole) {
   if (GetEnvironmentVariableW(copy_marker, nullptr, 0) != 0) GTEST_SKIP() << "in the copy";
   // A narrow (code page) path would lose the Arabic letters; an unquoted one would stop at
   // the first space when Windows starts it.
   wchar_t temp[MAX_PATH + 1];
   ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
   const std::filesystem::path folder =
-      std::filesystem::path(temp) / L"Tallisk \u0628\u062f\u0621 \u0627\u0644\u062a\u0634\u063a\u064a\u0644";
+      std::filesystem::path(temp) /
+      L"Tallisk \u0628\u062f\u0621 \u0627\u0644\u062a\u0634\u063a\u064a\u0644";
   std::filesystem::create_directories(folder);
   const std::filesystem::path copy = folder / L"autostart_win_test.exe";
   std::filesystem::copy_file(this_program(), copy,
@@ -183,7 +187,9 @@ TEST_F(start_at_sign_in_test, a_program_in_a_folder_named_with_spaces_and_arabic
 
   // The copy runs the first test: it checks the value against its own path.
   std::wstring command = L"\"" + copy.wstring() +
-                         L"\" --gtest_filter=start_at_sign_in_test.turning_on_writes_this_programs_quoted_path_and_off_removes_only_that_value";
+                         L"\" "
+                         L"--gtest_filter=start_at_sign_in_test.turning_on_writes_this_programs_"
+                         L"quoted_path_and_off_removes_only_that_value";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -198,8 +204,10 @@ TEST_F(start_at_sign_in_test, a_program_in_a_folder_named_with_spaces_and_arabic
   ASSERT_TRUE(created) << "cannot start the copy: error " << GetLastError();
   const DWORD waited = WaitForSingleObject(started.hProcess, 60'000);
   DWORD status = 1;
-  if (waited == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &status);
-  else TerminateProcess(started.hProcess, 1);
+  if (waited == WAIT_OBJECT_0)
+    GetExitCodeProcess(started.hProcess, &status);
+  else
+    TerminateProcess(started.hProcess, 1);
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
   std::error_code ignored;

@@ -90,8 +90,10 @@ TEST_F(clipboard_ext_data_control_test, reads_the_selection_once_per_change) {
        {.offers = {{text_type, "PW-1234"}, {hint_type, "secret"}}},
        "",
        1},
-      {"marked as something else", {.offers = {{text_type, "PW-1234"}, {hint_type, "public"}}},
-       "PW-1234", 2},
+      {"marked as something else",
+       {.offers = {{text_type, "PW-1234"}, {hint_type, "public"}}},
+       "PW-1234",
+       2},
       {"an image only", {.offers = {{"image/png", "\x89PNG\r\n\x1a\n"}}}, "", 0},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,8 @@ struct clipboard_item {
 class clipboard_owner {
  public:
   clipboard_owner()
-      : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {
+      : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr)) {
     if (!window_) throw std::runtime_error("cannot create the clipboard owner's window");
   }
   ~clipboard_owner() { DestroyWindow(window_); }
@@ -68,10 +69,15 @@ TEST(read_clipboard_text, turns_utf16_into_utf8) {
   };
   const example examples[] = {
       {"ascii with a line end", u"AB-123\r\n", U"AB-123\r\n"},
-      {"umlauts and Arabic-Indic digits", u"\u00c4\u00d6\u00dc-\u0661\u0662\u0663", U"\u00c4\u00d6\u00dc-\u0661\u0662\u0663"},
+      {"umlauts and Arabic-Indic digits", u"\u00c4\u00d6\u00dc-\u0661\u0662\u0663",
+       U"\u00c4\u00d6\u00dc-\u0661\u0662\u0663"},
       {"a pair becomes one code point", u"\xd835\xdc00\xd835\xdc01", U"\U0001D400\U0001D401"},
       {"a lone high surrogate at the end is replaced", u"AB\xd835", U"AB\uFFFD"},
-      {"a lone low surrogate is replaced", u"A\xdc00" u"B", U"A\uFFFD" U"B"},
+      {"a lone low surrogate is replaced",
+       u"A\xdc00"
+       u"B",
+       U"A\uFFFD"
+       U"B"},
       {"a pair the wrong way round is two replacements", u"\xdc00\xd835", U"\uFFFD\uFFFD"},
       {"the text ends at its NUL", std::u16string(u"AB-123\0hidden", 13), U"AB-123"},
       {"empty", u"", U""},

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/clipboard/clipboard.hpp"
+#include "support/peers/virtual_display.hpp"
 #include "support/peers/x_selection_owner.hpp"
 #include "support/peers/xclip_copy.hpp"
-#include "support/peers/virtual_display.hpp"
 #include "text/utf8.hpp"
 
 namespace tallisk {
@@ -75,7 +75,9 @@ TEST_F(clipboard_x11_test, reads_what_xclip_copied_code_point_for_code_point) {
       {"\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82", U"\U0001D400\U0001D401\U0001D402"},
       // The text as it is: trimming belongs to the watcher.
       {"  AB-123\r\n", U"  AB-123\r\n"},
-      {"a\xFF" "b", U"a\uFFFDb"},
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -131,11 +133,22 @@ TEST_F(clipboard_x11_test, takes_text_as_owners_offer_it) {
   };
   const owner_case cases[] = {
       {"secret from a password manager",
-       {{"UTF8_STRING", "hunter2-pass"}, {"x-kde-passwordManagerHint", "secret"}}, true, U""},
+       {{"UTF8_STRING", "hunter2-pass"}, {"x-kde-passwordManagerHint", "secret"}},
+       true,
+       U""},
       {"password manager mark that is not secret",
-       {{"UTF8_STRING", "AB-123"}, {"x-kde-passwordManagerHint", "public"}}, true, U"AB-123"},
+       {{"UTF8_STRING", "AB-123"}, {"x-kde-passwordManagerHint", "public"}},
+       true,
+       U"AB-123"},
       {"UTF-8 preferred to STRING",
-       {{"UTF8_STRING", "\xC3\x84" "B"}, {"STRING", "\xC4" "X"}}, true, U"ÄB"},
+       {{"UTF8_STRING",
+         "\xC3\x84"
+         "B"},
+        {"STRING",
+         "\xC4"
+         "X"}},
+       true,
+       U"ÄB"},
       {"owner that lists no targets, UTF-8", {{"UTF8_STRING", "AB-123"}}, false, U"AB-123"},
       {"owner that lists no targets, STRING only", {{"STRING", "caf\xE9"}}, false, U"café"},
       {"only a rich-text target", {{"text/html", "<b>AB-123</b>"}}, true, U""},

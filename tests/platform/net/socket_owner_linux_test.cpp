@@ -8,8 +8,8 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "platform/net/socket_owner.hpp"
-#include "support/helpers/other_user.hpp"
 #include "socket_owner_test.hpp"
+#include "support/helpers/other_user.hpp"
 #include "support/peers/tcp_peer_process.hpp"
 
 namespace tallisk::test {
@@ -43,8 +43,9 @@ TEST_F(socket_owner_of_other_users, the_peer_of_an_accepted_connection_is_the_us
     verdict expected;
     uid_t uid;
   };
-  for (const auto& program : {connecting_program{peer_user::this_user, verdict::this_user, geteuid()},
-                              connecting_program{peer_user::other_user, verdict::other_user, other_user_uid}}) {
+  for (const auto& program :
+       {connecting_program{peer_user::this_user, verdict::this_user, geteuid()},
+        connecting_program{peer_user::other_user, verdict::other_user, other_user_uid}}) {
     tcp_peer_process page(program.user, "connect", "127.0.0.1", port());
     tcp::socket accepted = listener_.accept();
     ASSERT_EQ(accepted.remote_endpoint().port(), page.port());
@@ -71,7 +72,8 @@ TEST_F(socket_owner_of_other_users, the_owner_of_a_listener_is_the_user_who_list
                            holder{peer_user::other_user, "0.0.0.0", verdict::other_user}}) {
     tcp_peer_process listener(held.user, "listen", held.address, free_port());
     const socket_owner owner = owner_of_listener({loopback, listener.port()});
-    EXPECT_EQ(verdict_name(owner.whose), verdict_name(held.expected)) << held.address << ": " << owner.who;
+    EXPECT_EQ(verdict_name(owner.whose), verdict_name(held.expected))
+        << held.address << ": " << owner.who;
   }
 
   // A port with connections but no listener: the connection is not what holds a port.

@@ -62,8 +62,7 @@ TEST_F(socket_owner_test, sockets_that_do_not_exist_have_no_known_owner) {
   } peers[] = {
       {"a port nobody uses", accepted.local_endpoint(), {loopback, unused_port}},
       // Finding no such connection, the system must not answer with the listener's owner.
-      {"a listener's port, not a connection", accepted.local_endpoint(),
-       listener.local_endpoint()},
+      {"a listener's port, not a connection", accepted.local_endpoint(), listener.local_endpoint()},
       {"the right peer, another local port", {loopback, unused_port}, accepted.remote_endpoint()},
   };
   for (const auto& lookup : peers) {

@@ -1,6 +1,6 @@
 // Where the log file goes on Windows: %LOCALAPPDATA%\Tallisk\tallisk.log.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "platform/places/log_places.hpp"
 

@@ -82,13 +82,11 @@ TEST(settings_places, go_user_then_system_then_beside_the_program) {
   const variable_set system("XDG_CONFIG_DIRS", nullptr);
   EXPECT_EQ(settings_file_places("/opt/tallisk"),
             (std::vector<file_path>{"/h/.config/tallisk/tallisk.conf",
-                                    "/etc/xdg/tallisk/tallisk.conf",
-                                    "/opt/tallisk/tallisk.conf"}));
+                                    "/etc/xdg/tallisk/tallisk.conf", "/opt/tallisk/tallisk.conf"}));
 }
 
 TEST(settings_places, an_unknown_program_folder_offers_no_place_beside_it) {
-  for (const auto& place : settings_file_places({}))
-    EXPECT_NE(place, file_path("tallisk.conf"));
+  for (const auto& place : settings_file_places({})) EXPECT_NE(place, file_path("tallisk.conf"));
 }
 
 TEST(log_places, the_log_file_is_in_the_users_state_folder) {

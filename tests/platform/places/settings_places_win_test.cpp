@@ -19,10 +19,14 @@ TEST(settings_places, go_user_then_machine_then_beside_the_program) {
   const file_path machine = "C:\\ProgramData";
   const file_path program = "C:\\Tallisk";
   for (const auto& [roaming, data, dir, files] : std::vector<example>{
-           {user, machine, program,
+           {user,
+            machine,
+            program,
             {"C:\\Users\\u\\AppData\\Roaming\\Tallisk\\tallisk.conf",
              "C:\\ProgramData\\Tallisk\\tallisk.conf", "C:\\Tallisk\\tallisk.conf"}},
-           {{}, machine, program,
+           {{},
+            machine,
+            program,
             {"C:\\ProgramData\\Tallisk\\tallisk.conf", "C:\\Tallisk\\tallisk.conf"}},
            {user, {}, {}, {"C:\\Users\\u\\AppData\\Roaming\\Tallisk\\tallisk.conf"}},
            // The root of a drive, where a portable copy may sit, takes no second separator.
@@ -45,8 +49,7 @@ TEST(settings_places, are_the_known_folders_of_this_windows) {
 }
 
 TEST(settings_places, an_unknown_program_folder_offers_no_place_beside_it) {
-  for (const auto& place : settings_file_places({}))
-    EXPECT_NE(place, file_path("tallisk.conf"));
+  for (const auto& place : settings_file_places({})) EXPECT_NE(place, file_path("tallisk.conf"));
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class window_thread {
     std::promise<HWND> created;
     auto window = created.get_future();
     thread_ = std::thread([this, &created] {
-      HWND w = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      HWND w = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                               nullptr);
       SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
       thread_id_ = GetCurrentThreadId();
       created.set_value(w);
@@ -104,7 +105,9 @@ TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
   window_thread tray;
   tray.set_stuck();
   win::set_balloon_icon(tray.window(), 1, true);
-  EXPECT_EQ(failure_of([] { win::show_balloon({L"Title", L"Body"}, 300ms); }),
+  EXPECT_EQ(failure_of([] {
+              win::show_balloon({L"Title", L"Body"}, 300ms);
+            }),
             "the tray icon did not answer within 300 ms");
   // Once it answers again it finds the request withdrawn, and shows nothing late.
   tray.set_free();
@@ -115,13 +118,17 @@ TEST(show_toast, reports_what_windows_refuses) {
   window_thread tray;
   // An icon the notification area has never heard of.
   win::set_balloon_icon(tray.window(), 77, true);
-  EXPECT_EQ(failure_of([] { win::show_balloon({L"Title", L"Body"}, 2s); }).rfind("Windows refused the notification", 0), 0u);
+  EXPECT_EQ(failure_of([] {
+              win::show_balloon({L"Title", L"Body"}, 2s);
+            }).rfind("Windows refused the notification", 0),
+            0u);
   win::set_balloon_icon(nullptr, 0, false);
 }
 
 // Wine draws its notification area on an X display; Windows always has one.
 bool has_notification_area() {
-  const bool under_wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  const bool under_wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
   return !under_wine || GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) != 0;
 }
 
@@ -146,7 +153,12 @@ TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
     if (!shown) std::this_thread::sleep_for(100ms);
   }
   EXPECT_TRUE(shown) << failure_of([] { show_toast(example_toast); });
-  EXPECT_EQ(failure_of([] { show_toast({.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent}); }), "");
+  EXPECT_EQ(
+      failure_of([] {
+        show_toast(
+            {.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent});
+      }),
+      "");
 
   // "taskkill" without /F asks the same way.
   PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
@@ -235,8 +247,7 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
     PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
     PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   }
-  const bool quit =
-      menu && quit_called.get_future().wait_for(10s) == std::future_status::ready;
+  const bool quit = menu && quit_called.get_future().wait_for(10s) == std::future_status::ready;
   EXPECT_TRUE(quit) << "the menu did not quit";
   if (!quit) {
     // Ended another way, so that the thread can be joined and the next test run.

@@ -44,7 +44,9 @@ std::vector<tallisk::menu_entry> live_menu() {
            },
        .current_label = [] { return "changes " + std::to_string(changes.load()); },
        .enabled = false},
-      {.label = "Toggle", .on_click = [] { toggled = !toggled; }, .checked = [] { return toggled.load(); }},
+      {.label = "Toggle",
+       .on_click = [] { toggled = !toggled; },
+       .checked = [] { return toggled.load(); }},
   };
 }
 
@@ -56,9 +58,9 @@ int main(int argc, char** argv) {
   const bool live = argc > 2 && std::string(argv[2]) == "--live";
 
   std::vector<tallisk::menu_entry> menu{{"Say_hello", [] {
-                                            std::puts("clicked");
-                                            std::fflush(stdout);
-                                          }}};
+                                           std::puts("clicked");
+                                           std::fflush(stdout);
+                                         }}};
   if (live) menu = live_menu();
   tallisk::run_tray_icon(icon_file, "Tallisk", menu, [] {
     std::puts("quit");

@@ -11,15 +11,15 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
-#include "support/helpers/ico_fixture.hpp"
 #include "support/helpers/child_process.hpp"
 #include "support/helpers/eventually.hpp"
-#include "support/peers/fake_watcher.hpp"
+#include "support/helpers/ico_fixture.hpp"
 #include "support/helpers/temp_dir.hpp"
+#include "support/peers/fake_watcher.hpp"
 #include "support/peers/tray_host.hpp"
 #include "support/peers/virtual_display.hpp"
 
@@ -34,7 +34,8 @@ constexpr auto patience = 10s;
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
 constexpr const char* no_watcher_line =
     "Tallisk: no tray host (StatusNotifierWatcher) on the D-Bus session bus";
-constexpr const char* shown_line = "Tallisk: a tray host (StatusNotifierWatcher) shows the tray icon";
+constexpr const char* shown_line =
+    "Tallisk: a tray host (StatusNotifierWatcher) shows the tray icon";
 constexpr const char* left_line = "Tallisk: the tray host (StatusNotifierWatcher) left";
 
 using pixmap = test::tray_host::pixmap;
@@ -167,7 +168,8 @@ TEST_F(tray_icon_test, registers_and_shows_the_icon_file_with_the_tooltip) {
 
   std::vector<std::uint8_t> network_order;
   for (std::uint32_t argb : pixels)
-    for (int shift : {24, 16, 8, 0}) network_order.push_back(static_cast<std::uint8_t>(argb >> shift));
+    for (int shift : {24, 16, 8, 0})
+      network_order.push_back(static_cast<std::uint8_t>(argb >> shift));
   auto icon = item.at("IconPixmap").get<std::vector<pixmap>>();
   ASSERT_EQ(icon.size(), 1u);
   EXPECT_EQ(std::get<0>(icon[0]), 16);
@@ -192,7 +194,8 @@ TEST_F(tray_icon_test, menu_runs_its_entry_and_quit_ends_the_process_with_status
   EXPECT_THAT(tray_output(), ElementsAre("clicked", "quit"));
 }
 
-TEST_F(tray_icon_test, labels_and_checks_are_read_anew_and_a_refresh_from_another_thread_reaches_the_host) {
+TEST_F(tray_icon_test,
+       labels_and_checks_are_read_anew_and_a_refresh_from_another_thread_reaches_the_host) {
   fake_watcher watcher(bus_->address());
   start_tray("-", {}, {"--live"});
   ASSERT_TRUE(watcher.wait_for_registration());
@@ -236,9 +239,8 @@ TEST_F(tray_icon_test, labels_and_checks_are_read_anew_and_a_refresh_from_anothe
   // A disabled line runs nothing, even when a host sends it a click.
   click(1);
   click(2);
-  ASSERT_TRUE(eventually([&] {
-    return menu_items()[1].second.at("toggle-state").get<std::int32_t>() == 1;
-  }));
+  ASSERT_TRUE(eventually(
+      [&] { return menu_items()[1].second.at("toggle-state").get<std::int32_t>() == 1; }));
   EXPECT_TRUE(tray_output().empty()) << "the disabled line ran its command";
 
   for (int change = 1; change <= 2; ++change) {
@@ -282,8 +284,9 @@ TEST_F(tray_icon_test, calls_about_items_that_do_not_exist_are_refused_and_the_t
   std::vector<std::int32_t> unknown;
   m->callMethod("EventGroup")
       .onInterface(menu_interface)
-      .withArguments(std::vector<sdbus::Struct<std::int32_t, std::string, sdbus::Variant, std::uint32_t>>{
-          {1, "hovered", sdbus::Variant(0), 0u}, {42, "clicked", sdbus::Variant(0), 0u}})
+      .withArguments(
+          std::vector<sdbus::Struct<std::int32_t, std::string, sdbus::Variant, std::uint32_t>>{
+              {1, "hovered", sdbus::Variant(0), 0u}, {42, "clicked", sdbus::Variant(0), 0u}})
       .storeResultsTo(unknown);
   EXPECT_THAT(unknown, ElementsAre(42));
 

@@ -53,8 +53,8 @@ child_process::child_process(std::vector<std::string> argv, child_options option
   if (options.working_directory)
     posix_spawn_file_actions_addchdir_np(&actions, options.working_directory->c_str());
   if (options.stdin_file)
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdin_file->c_str(),
-                                     O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdin_file->c_str(), O_RDONLY,
+                                     0);
   if (options.stdout_file)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdout_file->c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);

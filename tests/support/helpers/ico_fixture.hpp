@@ -33,9 +33,9 @@ inline std::vector<std::uint8_t> bitmap_entry(int width, int height,
   for (int row = height - 1; row >= 0; --row)
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = argb[static_cast<std::size_t>(row * width + x)];
-      out.insert(out.end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
-                             static_cast<std::uint8_t>(p >> 16),
-                             static_cast<std::uint8_t>(p >> 24)});
+      out.insert(out.end(),
+                 {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
+                  static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 24)});
     }
   for (int row = height - 1; row >= 0; --row) {
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(mask_row), 0);

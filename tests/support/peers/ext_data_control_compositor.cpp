@@ -76,17 +76,17 @@ struct ext_data_control_compositor::server {
   void announce(wl_resource* device, const content& offered, bool primary) {
     wl_resource* offer = nullptr;
     if (offered) {
-      offer = wl_resource_create(wl_resource_get_client(device), &ext_data_control_offer_v1_interface,
-                                 wl_resource_get_version(device), 0);
+      offer =
+          wl_resource_create(wl_resource_get_client(device), &ext_data_control_offer_v1_interface,
+                             wl_resource_get_version(device), 0);
       if (!offer) {
         wl_client_post_no_memory(wl_resource_get_client(device));
         return;
       }
-      wl_resource_set_implementation(offer, &offer_implementation, new offer_state{this, offered},
-                                     [](wl_resource* resource) {
-                                       delete static_cast<offer_state*>(
-                                           wl_resource_get_user_data(resource));
-                                     });
+      wl_resource_set_implementation(
+          offer, &offer_implementation, new offer_state{this, offered}, [](wl_resource* resource) {
+            delete static_cast<offer_state*>(wl_resource_get_user_data(resource));
+          });
       ext_data_control_device_v1_send_data_offer(device, offer);
       for (const auto& [type, bytes] : offered->offers)
         ext_data_control_offer_v1_send_offer(offer, type.c_str());
@@ -110,57 +110,58 @@ struct ext_data_control_compositor::server {
     wl_client_post_implementation_error(client, "the test compositor does not %s", what);
   }
 
-  static constexpr struct ext_data_control_offer_v1_interface offer_implementation{
-      .receive =
-          [](wl_client*, wl_resource* resource, const char* mime_type, int32_t fd) {
-            auto& state = *static_cast<offer_state*>(wl_resource_get_user_data(resource));
-            state.owner->receive(state, mime_type, unique_fd(fd));
-          },
-      .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
+  static constexpr struct ext_data_control_offer_v1_interface offer_implementation {
+    .receive =
+        [](wl_client*, wl_resource* resource, const char* mime_type, int32_t fd) {
+          auto& state = *static_cast<offer_state*>(wl_resource_get_user_data(resource));
+          state.owner->receive(state, mime_type, unique_fd(fd));
+        },
+    .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
   };
 
-  static constexpr struct ext_data_control_device_v1_interface device_implementation{
-      .set_selection = [](wl_client* client, wl_resource*,
-                          wl_resource*) { refuse(client, "take selections from clients"); },
-      .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
-      .set_primary_selection = [](wl_client* client, wl_resource*,
-                                  wl_resource*) { refuse(client, "take selections from clients"); },
+  static constexpr struct ext_data_control_device_v1_interface device_implementation {
+    .set_selection = [](wl_client* client, wl_resource*,
+                        wl_resource*) { refuse(client, "take selections from clients"); },
+    .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
+    .set_primary_selection = [](wl_client* client, wl_resource*, wl_resource*) {
+      refuse(client, "take selections from clients");
+    },
   };
 
-  static constexpr struct ext_data_control_manager_v1_interface manager_implementation{
-      .create_data_source = [](wl_client* client, wl_resource*,
-                               uint32_t) { refuse(client, "make data sources"); },
-      .get_data_device =
-          [](wl_client* client, wl_resource* manager, uint32_t id, wl_resource*) {
-            server& self = of(manager);
-            wl_resource* device = wl_resource_create(client, &ext_data_control_device_v1_interface,
-                                                     wl_resource_get_version(manager), id);
-            if (!device) {
-              wl_client_post_no_memory(client);
-              return;
-            }
-            wl_resource_set_implementation(device, &device_implementation, &self,
-                                           [](wl_resource* resource) {
-                                             std::erase(of(resource).devices, resource);
-                                           });
-            self.devices.push_back(device);
-            // A new device learns the current selection at once, as from a compositor.
-            self.announce(device, self.selection, false);
-            self.announce(device, self.primary_selection, true);
-          },
-      .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
+  static constexpr struct ext_data_control_manager_v1_interface manager_implementation {
+    .create_data_source = [](wl_client* client, wl_resource*,
+                             uint32_t) { refuse(client, "make data sources"); },
+    .get_data_device =
+        [](wl_client* client, wl_resource* manager, uint32_t id, wl_resource*) {
+          server& self = of(manager);
+          wl_resource* device = wl_resource_create(client, &ext_data_control_device_v1_interface,
+                                                   wl_resource_get_version(manager), id);
+          if (!device) {
+            wl_client_post_no_memory(client);
+            return;
+          }
+          wl_resource_set_implementation(
+              device, &device_implementation, &self,
+              [](wl_resource* resource) { std::erase(of(resource).devices, resource); });
+          self.devices.push_back(device);
+          // A new device learns the current selection at once, as from a compositor.
+          self.announce(device, self.selection, false);
+          self.announce(device, self.primary_selection, true);
+        },
+    .destroy = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
   };
 
-  static constexpr struct wl_seat_interface seat_implementation{
-      .get_pointer = [](wl_client* client, wl_resource*, uint32_t) { refuse(client, "point"); },
-      .get_keyboard = [](wl_client* client, wl_resource*,
-                         uint32_t) { refuse(client, "have a keyboard"); },
-      .get_touch = [](wl_client* client, wl_resource*, uint32_t) { refuse(client, "touch"); },
-      .release = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
+  static constexpr struct wl_seat_interface seat_implementation {
+    .get_pointer = [](wl_client* client, wl_resource*, uint32_t) { refuse(client, "point"); },
+    .get_keyboard = [](wl_client* client, wl_resource*,
+                       uint32_t) { refuse(client, "have a keyboard"); },
+    .get_touch = [](wl_client* client, wl_resource*, uint32_t) { refuse(client, "touch"); },
+    .release = [](wl_client*, wl_resource* resource) { wl_resource_destroy(resource); },
   };
 
   static void bind_seat(wl_client* client, void* data, uint32_t version, uint32_t id) {
-    wl_resource* seat = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
+    wl_resource* seat =
+        wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
     if (!seat) {
       wl_client_post_no_memory(client);
       return;
@@ -255,17 +256,19 @@ void ext_data_control_compositor::run_on_server(std::function<void(server&)> tas
 }
 
 void ext_data_control_compositor::set_selection(source_options selection) {
-  run_on_server([offered = std::make_shared<const source_options>(std::move(selection))](server& s) {
-    s.selection = offered;
-    for (wl_resource* device : s.devices) s.announce(device, offered, false);
-  });
+  run_on_server(
+      [offered = std::make_shared<const source_options>(std::move(selection))](server& s) {
+        s.selection = offered;
+        for (wl_resource* device : s.devices) s.announce(device, offered, false);
+      });
 }
 
 void ext_data_control_compositor::set_primary_selection(source_options selection) {
-  run_on_server([offered = std::make_shared<const source_options>(std::move(selection))](server& s) {
-    s.primary_selection = offered;
-    for (wl_resource* device : s.devices) s.announce(device, offered, true);
-  });
+  run_on_server(
+      [offered = std::make_shared<const source_options>(std::move(selection))](server& s) {
+        s.primary_selection = offered;
+        for (wl_resource* device : s.devices) s.announce(device, offered, true);
+      });
 }
 
 }  // namespace tallisk::test

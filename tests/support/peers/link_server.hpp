@@ -18,7 +18,8 @@ inline const std::string other_page_origin = "http://localhost:3000";
 // own connected_clients and message_queue), on a free port, stopped when the object goes.
 class link_server {
  public:
-  explicit link_server(allowed_origins_setting setting = {.allowed_origins = {page_origin, other_page_origin}},
+  explicit link_server(allowed_origins_setting setting = {.allowed_origins = {page_origin,
+                                                                              other_page_origin}},
                        ws_limits limits = {});
   link_server(const link_server&) = delete;
   link_server& operator=(const link_server&) = delete;

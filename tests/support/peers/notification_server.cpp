@@ -16,9 +16,9 @@ notification_server::notification_server(const std::string& bus_address,
     : options_(std::move(options)),
       connection_(sdbus::createSessionBusConnectionWithAddress(bus_address)) {
   object_ = sdbus::createObject(*connection_, service_path);
-  object_->registerMethod("GetCapabilities")
-      .onInterface(service_interface)
-      .implementedAs([this] { return options_.capabilities; });
+  object_->registerMethod("GetCapabilities").onInterface(service_interface).implementedAs([this] {
+    return options_.capabilities;
+  });
   object_->registerMethod("GetServerInformation")
       .onInterface(service_interface)
       .withOutputParamNames("name", "vendor", "version", "spec_version")
@@ -45,8 +45,8 @@ notification_server::notification_server(const std::string& bus_address,
             break;
           }
           case notify_reply::refuse:
-            result.returnError(
-                sdbus::Error("org.freedesktop.DBus.Error.Failed", "notifications are switched off"));
+            result.returnError(sdbus::Error("org.freedesktop.DBus.Error.Failed",
+                                            "notifications are switched off"));
             break;
           case notify_reply::hang: {
             std::lock_guard lock(mutex_);
@@ -73,8 +73,8 @@ std::vector<notify_call> notification_server::calls() const {
   return calls_;
 }
 
-std::vector<notify_call> notification_server::wait_for_calls(std::size_t count,
-                                                             std::chrono::milliseconds timeout) const {
+std::vector<notify_call> notification_server::wait_for_calls(
+    std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   recorded_.wait_for(lock, timeout, [&] { return calls_.size() >= count; });
   return calls_;

@@ -52,7 +52,8 @@ class notification_server {
   std::vector<notify_call> calls() const;
 
   // The calls once there are at least `count` of them, or all there are after `timeout`.
-  std::vector<notify_call> wait_for_calls(std::size_t count, std::chrono::milliseconds timeout) const;
+  std::vector<notify_call> wait_for_calls(std::size_t count,
+                                          std::chrono::milliseconds timeout) const;
 
  private:
   void record(notify_call call);

@@ -35,7 +35,8 @@ sockaddr_in address_of(const char* address, const char* port) {
 int connected_socket(const sockaddr_in& endpoint) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) fail("socket");
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0) fail("connect");
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) != 0)
+    fail("connect");
   return fd;
 }
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     const std::string request = std::string("GET / HTTP/1.1\r\nHost: ") + argv[2] + ":" + argv[3] +
                                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                "Sec-WebSocket-Version: 13\r\nOrigin: " + argv[4] + "\r\n\r\n";
+                                "Sec-WebSocket-Version: 13\r\nOrigin: " +
+                                argv[4] + "\r\n\r\n";
     // A server that closes at once may make this fail: what came back still tells.
     (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buffer[4096];

@@ -41,7 +41,8 @@ std::string upgrade_answer_for(peer_user user, unsigned short port, const std::s
   child_options options;
   options.stdout_file = output;
   options.stderr_file = folder.path() / "err";
-  child_process page(command_for(user, {"upgrade", "127.0.0.1", std::to_string(port), origin}), options);
+  child_process page(command_for(user, {"upgrade", "127.0.0.1", std::to_string(port), origin}),
+                     options);
   if (!page.wait_for_exit(20s)) throw std::runtime_error("the page did not finish");
   return read_file(output) + read_file(folder.path() / "err");
 }

@@ -8,8 +8,7 @@ constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
 
-using layout_node =
-    sdbus::Struct<std::int32_t, tray_host::properties, std::vector<sdbus::Variant>>;
+using layout_node = sdbus::Struct<std::int32_t, tray_host::properties, std::vector<sdbus::Variant>>;
 
 }  // namespace
 

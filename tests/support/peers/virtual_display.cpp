@@ -7,7 +7,6 @@
 #include <fstream>
 #include <stdexcept>
 
-
 namespace tallisk::test {
 namespace {
 
@@ -47,8 +46,8 @@ virtual_display::virtual_display() {
   server_ = std::make_unique<child_process>(
       // -noreset: the server would otherwise reset, refusing connections for a moment,
       // whenever the last of a test's clients has gone.
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end),
-                               "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end), "-noreset",
+                               "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
       quiet_keeping_fd(ready.write_end));
   ready.close_write_end();
   // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about ":" + a string.
@@ -62,7 +61,8 @@ private_bus::private_bus() {
   ::close(fd);
   config_file_ = pattern;
   // No <servicedir>: nothing is started on demand, so a test sees exactly the peers it made.
-  std::ofstream(config_file_) << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+  std::ofstream(config_file_)
+      << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/posix/unique_fd.hpp"
 #include "platform/clipboard/wayland/wayland_objects.hpp"
+#include "platform/posix/unique_fd.hpp"
 #include "support/helpers/eventually.hpp"
 
 namespace tallisk::test {
@@ -46,15 +46,15 @@ std::vector<std::string> as_session_user(std::vector<std::string> argv) {
 wayland_session::wayland_session() : runtime_dir_(directory_.path() / "runtime") {
   // Others may pass through the test's folder to the runtime folder, which is the session
   // user's alone, as a login's is.
-  fs::permissions(directory_.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                         fs::perms::others_exec);
+  fs::permissions(directory_.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::create_directory(runtime_dir_);
   fs::permissions(runtime_dir_, fs::perms::owner_all);
   give_to_session_user(runtime_dir_);
   const auto config = directory_.path() / "sway.config";
   std::ofstream(config) << "xwayland disable\n";
-  fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
 
   child_options options;
   options.environment = {"XDG_RUNTIME_DIR=" + runtime_dir_.string(),
@@ -62,8 +62,8 @@ wayland_session::wayland_session() : runtime_dir_(directory_.path() / "runtime")
                          "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
   options.unset = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "I3SOCK"};
   options.stdout_file = options.stderr_file = directory_.path() / "sway.log";
-  sway_ = std::make_unique<child_process>(
-      as_session_user({"sway", "--config", config.string()}), std::move(options));
+  sway_ = std::make_unique<child_process>(as_session_user({"sway", "--config", config.string()}),
+                                          std::move(options));
 
   const bool listening = eventually([&] {
     std::error_code error;
@@ -107,8 +107,8 @@ bool wait_for_empty_selection(const wayland_session& session) {
 
 wl_copy::wl_copy(const wayland_session& session, const std::string& bytes,
                  const std::string& mime_type) {
-  fs::permissions(directory_.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                         fs::perms::others_exec);
+  fs::permissions(directory_.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   const auto content = directory_.path() / "content";
   std::ofstream(content, std::ios::binary) << bytes;
   child_options options;
@@ -166,8 +166,8 @@ struct data_control_source::client {
   std::vector<unique_fd> held_open;
   std::atomic<int>* requests = nullptr;
 
-  static void on_global(void* data, wl_registry* registry, uint32_t name,
-                        const char* interface, uint32_t) {
+  static void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                        uint32_t) {
     auto& self = *static_cast<client*>(data);
     const std::string_view announced(interface);
     if (announced == zwlr_data_control_manager_v1_interface.name)
@@ -185,8 +185,7 @@ struct data_control_source::client {
   }
 };
 
-data_control_source::data_control_source(const wayland_session& session,
-                                         source_options options)
+data_control_source::data_control_source(const wayland_session& session, source_options options)
     : client_(std::make_unique<client>()) {
   // A reader that gives up closes its pipe; writing on must not end the test.
   ::signal(SIGPIPE, SIG_IGN);
@@ -204,14 +203,13 @@ data_control_source::data_control_source(const wayland_session& session,
 
   c.device.reset(zwlr_data_control_manager_v1_get_data_device(c.manager.get(), c.seat.get()));
   static constexpr zwlr_data_control_device_v1_listener device_listener{
-      .data_offer = [](void* data, zwlr_data_control_device_v1*,
-                       zwlr_data_control_offer_v1* offer) {
-        static_cast<client*>(data)->offers.emplace_back(offer);
-      },
+      .data_offer =
+          [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+            static_cast<client*>(data)->offers.emplace_back(offer);
+          },
       .selection = [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {},
       .finished = [](void*, zwlr_data_control_device_v1*) {},
-      .primary_selection = [](void*, zwlr_data_control_device_v1*,
-                              zwlr_data_control_offer_v1*) {},
+      .primary_selection = [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {},
   };
   zwlr_data_control_device_v1_add_listener(c.device.get(), &device_listener, &c);
 

@@ -43,8 +43,7 @@ error_code run_until_done(asio::io_context& io, Start start) {
 
 }  // namespace
 
-ws_test_client::ws_test_client()
-    : io_(std::make_unique<asio::io_context>()), stream_(*io_) {}
+ws_test_client::ws_test_client() : io_(std::make_unique<asio::io_context>()), stream_(*io_) {}
 
 template <typename Start>
 error_code ws_test_client::run(std::chrono::milliseconds timeout, Start start) {
@@ -58,7 +57,8 @@ unsigned ws_test_client::connect(unsigned short port, std::optional<std::string>
   // Generous: under Wine the first connections to a server of a fresh prefix wait while
   // Wine starts the service behind the TCP table the server asks about its peers.
   constexpr auto connect_timeout = 20s;
-  if (run(connect_timeout, [&](auto done) { beast::get_lowest_layer(stream_).async_connect(loopback(port), done); }))
+  if (run(connect_timeout,
+          [&](auto done) { beast::get_lowest_layer(stream_).async_connect(loopback(port), done); }))
     throw std::runtime_error("cannot connect: " + last_error_.message());
   stream_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
     if (origin) request.set(beast::http::field::origin, *origin);

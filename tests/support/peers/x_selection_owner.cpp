@@ -111,8 +111,8 @@ void x_selection_owner::answer(const xcb_selection_request_event_t& request) {
   if (request.target == targets_ && lists_targets_) {
     std::vector<xcb_atom_t> targets{targets_};
     for (const auto& o : offers_) targets.push_back(o.target);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM,
-                        32, static_cast<std::uint32_t>(targets.size()), targets.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(targets.size()), targets.data());
     given = true;
   }
   for (const auto& o : offers_) {
@@ -146,8 +146,8 @@ void x_selection_owner::answer(const xcb_selection_request_event_t& request) {
 
 bool wait_for_clipboard_owner(const std::string& display, bool owned_now,
                               std::chrono::milliseconds timeout) {
-  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
-      connect_to(display), xcb_disconnect);
+  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(connect_to(display),
+                                                                            xcb_disconnect);
   const xcb_atom_t clipboard = intern(connection.get(), "CLIPBOARD");
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {

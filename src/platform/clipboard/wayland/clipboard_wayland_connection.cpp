@@ -90,7 +90,8 @@ void data_control_connection::on_global(void* data, wl_registry* registry, uint3
   } else if (announced == wlr_data_control.manager_interface->name) {
     self.wlr_manager_name_ = name;
   } else if (announced == wl_seat_interface.name && !self.seat_) {
-    self.seat_.reset(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
+    self.seat_.reset(
+        static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
   }
 }
 
@@ -158,7 +159,8 @@ void data_control_connection::catch_up(deadline until) {
     if (wl_display_read_events(display) < 0) throw_broken("reading events");
     if (wl_display_dispatch_pending(display) < 0) throw_broken("handling events");
   }
-  if (device_finished_) throw desktop_unavailable("the Wayland compositor ended the clipboard's data device");
+  if (device_finished_)
+    throw desktop_unavailable("the Wayland compositor ended the clipboard's data device");
 }
 
 unique_fd data_control_connection::receive(const selection_offer& offer,

@@ -15,8 +15,8 @@
 #include "platform/clipboard/reader/clipboard_limits.hpp"
 #include "platform/clipboard/reader/gated_reader.hpp"
 #include "platform/clipboard/wayland/clipboard_wayland_protocol.hpp"
-#include "platform/posix/unique_fd.hpp"
 #include "platform/clipboard/wayland/wayland_objects.hpp"
+#include "platform/posix/unique_fd.hpp"
 
 namespace tallisk::wayland {
 

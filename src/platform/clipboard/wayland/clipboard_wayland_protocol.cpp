@@ -18,22 +18,21 @@ T* as(wl_proxy* object) {
 
 // The generated names of one protocol, whose objects are PREFIX_manager_v1 and so on. A
 // macro, as the two protocols differ in nothing but this prefix.
-#define TALLISK_DATA_CONTROL_NAMES(prefix)                                    \
-  struct prefix##_names {                                                     \
-    using manager = prefix##_manager_v1;                                      \
-    using device = prefix##_device_v1;                                        \
-    using offer = prefix##_offer_v1;                                          \
-    using device_listener = prefix##_device_v1_listener;                      \
-    using offer_listener = prefix##_offer_v1_listener;                        \
-    static constexpr const wl_interface* manager_interface =                  \
-        &prefix##_manager_v1_interface;                                       \
-    static constexpr auto get_data_device = prefix##_manager_v1_get_data_device; \
-    static constexpr auto add_device_listener = prefix##_device_v1_add_listener; \
-    static constexpr auto add_offer_listener = prefix##_offer_v1_add_listener; \
-    static constexpr auto receive = prefix##_offer_v1_receive;                \
-    static constexpr auto destroy_manager = prefix##_manager_v1_destroy;      \
-    static constexpr auto destroy_device = prefix##_device_v1_destroy;        \
-    static constexpr auto destroy_offer = prefix##_offer_v1_destroy;          \
+#define TALLISK_DATA_CONTROL_NAMES(prefix)                                                   \
+  struct prefix##_names {                                                                    \
+    using manager = prefix##_manager_v1;                                                     \
+    using device = prefix##_device_v1;                                                       \
+    using offer = prefix##_offer_v1;                                                         \
+    using device_listener = prefix##_device_v1_listener;                                     \
+    using offer_listener = prefix##_offer_v1_listener;                                       \
+    static constexpr const wl_interface* manager_interface = &prefix##_manager_v1_interface; \
+    static constexpr auto get_data_device = prefix##_manager_v1_get_data_device;             \
+    static constexpr auto add_device_listener = prefix##_device_v1_add_listener;             \
+    static constexpr auto add_offer_listener = prefix##_offer_v1_add_listener;               \
+    static constexpr auto receive = prefix##_offer_v1_receive;                               \
+    static constexpr auto destroy_manager = prefix##_manager_v1_destroy;                     \
+    static constexpr auto destroy_device = prefix##_device_v1_destroy;                       \
+    static constexpr auto destroy_offer = prefix##_offer_v1_destroy;                         \
   };
 
 TALLISK_DATA_CONTROL_NAMES(ext_data_control)
@@ -55,7 +54,8 @@ struct adapter {
           [](void* data, device*, offer* selected) {
             static_cast<data_device_events*>(data)->on_selection(as_proxy(selected));
           },
-      .finished = [](void* data, device*) { static_cast<data_device_events*>(data)->on_finished(); },
+      .finished = [](void* data,
+                     device*) { static_cast<data_device_events*>(data)->on_finished(); },
       .primary_selection =
           [](void* data, device*, offer* selected) {
             static_cast<data_device_events*>(data)->on_primary_selection(as_proxy(selected));

@@ -29,8 +29,7 @@ bool offers(std::span<const xcb_atom_t> targets, xcb_atom_t target) {
 // The targets the owner offers, or nothing when it does not say.
 std::optional<std::vector<xcb_atom_t>> offered_targets(x11::x_connection& connection) {
   auto answer = x11::convert_clipboard(connection, connection.atoms().targets, limits);
-  if (answer.status != x11::transfer_status::received || answer.format != 32)
-    return std::nullopt;
+  if (answer.status != x11::transfer_status::received || answer.format != 32) return std::nullopt;
   std::vector<xcb_atom_t> targets(answer.bytes.size() / sizeof(xcb_atom_t));
   std::copy_n(answer.bytes.data(), targets.size() * sizeof(xcb_atom_t),
               reinterpret_cast<char*>(targets.data()));
@@ -57,7 +56,8 @@ std::string transfer_text(x11::x_connection& connection) {
     return {};
   if (offered(atoms.utf8_string)) {
     auto text = x11::convert_clipboard(connection, atoms.utf8_string, limits);
-    if (text.status == x11::transfer_status::received) return well_formed_utf8(std::move(text.bytes));
+    if (text.status == x11::transfer_status::received)
+      return well_formed_utf8(std::move(text.bytes));
     if (text.status == x11::transfer_status::too_large) return {};
   }
   if (offered(atoms.string)) {

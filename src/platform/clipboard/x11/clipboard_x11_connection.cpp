@@ -18,12 +18,9 @@ std::string connect_failure_reason(int error) {
   if (!display || !*display) return "DISPLAY is not set";
   std::string name = std::string("\"") + display + "\"";
   switch (error) {
-    case XCB_CONN_CLOSED_PARSE_ERR:
-      return "DISPLAY " + name + " is not a display name";
-    case XCB_CONN_CLOSED_INVALID_SCREEN:
-      return "display " + name + " has no such screen";
-    default:
-      return "cannot connect to display " + name;
+    case XCB_CONN_CLOSED_PARSE_ERR: return "DISPLAY " + name + " is not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "display " + name + " has no such screen";
+    default: return "cannot connect to display " + name;
   }
 }
 
@@ -63,8 +60,8 @@ x_connection::x_connection() {
   std::optional<xcb_xfixes_query_version_cookie_t> xfixes_version;
   // The extension refuses every request until the client has told it which version it speaks.
   if (xfixes && xfixes->present)
-    xfixes_version = xcb_xfixes_query_version(get(), XCB_XFIXES_MAJOR_VERSION,
-                                              XCB_XFIXES_MINOR_VERSION);
+    xfixes_version =
+        xcb_xfixes_query_version(get(), XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
 
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     xcb_generic_error_t* error = nullptr;
@@ -84,9 +81,9 @@ x_connection::x_connection() {
 
 xcb_window_t x_connection::create_window(std::uint32_t event_mask) {
   const xcb_window_t window = xcb_generate_id(get());
-  auto created = xcb_create_window_checked(get(), 0, window, root_, 0, 0, 1, 1, 0,
-                                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                                           XCB_CW_EVENT_MASK, &event_mask);
+  auto created =
+      xcb_create_window_checked(get(), 0, window, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &event_mask);
   if (xcb_owned<xcb_generic_error_t> error{xcb_request_check(get(), created)})
     throw_request_failed(error.get(), "CreateWindow");
   return window;
@@ -109,10 +106,9 @@ void x_connection::abandon_requests() {
 
 xcb_window_t x_connection::clipboard_owner() {
   xcb_generic_error_t* error = nullptr;
-  auto reply = checked(
-      xcb_get_selection_owner_reply(get(), xcb_get_selection_owner(get(), atoms_.clipboard),
-                                    &error),
-      error, "GetSelectionOwner");
+  auto reply = checked(xcb_get_selection_owner_reply(
+                           get(), xcb_get_selection_owner(get(), atoms_.clipboard), &error),
+                       error, "GetSelectionOwner");
   // Whatever else is queued is left over from earlier transfers and no longer wanted.
   while (xcb_owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(get())})
     absorb_owner_change(*event);
@@ -139,8 +135,8 @@ xcb_owned<xcb_generic_event_t> x_connection::wait_for_event(deadline until) {
       return event;
     }
     throw_if_broken();
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(until -
-                                                             std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return nullptr;
     pollfd readable{xcb_get_file_descriptor(get()), POLLIN, 0};
     if (::poll(&readable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)

@@ -24,14 +24,14 @@ property_value take_property(x_connection& connection, std::size_t max_bytes) {
   xcb_connection_t* c = connection.get();
   const xcb_atom_t property = connection.atoms().transfer_property;
   // The length counts 32-bit units; one more than the limit needs tells an oversized value.
-  const auto units = static_cast<std::uint32_t>(
-      std::min<std::size_t>(max_bytes / 4 + 1, UINT32_MAX));
+  const auto units =
+      static_cast<std::uint32_t>(std::min<std::size_t>(max_bytes / 4 + 1, UINT32_MAX));
   xcb_generic_error_t* error = nullptr;
   auto reply = connection.checked(
-      xcb_get_property_reply(
-          c, xcb_get_property(c, 1, connection.window(), property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                              units),
-          &error),
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 1, connection.window(), property,
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, units),
+                             &error),
       error, "GetProperty");
   property_value value{reply->type, reply->format, {}, reply->bytes_after == 0};
   // The server deletes the property only when it was read to its end.
@@ -80,7 +80,7 @@ std::size_t announced_size(const property_value& incr) {
 }  // namespace
 
 selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
-                                  const clipboard_transfer_limits& limits) {
+                                    const clipboard_transfer_limits& limits) {
   const auto transfer_end = clock::now() + limits.transfer_timeout;
   auto answer_deadline = [&] {
     return std::min<deadline>(clock::now() + limits.answer_timeout, transfer_end);

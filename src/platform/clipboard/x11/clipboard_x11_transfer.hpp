@@ -31,6 +31,6 @@ struct selection_content {
 // transfer, but is not kept. Throws std::runtime_error when the owner does not answer in
 // time, desktop_unavailable when the connection breaks.
 selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
-                                  const clipboard_transfer_limits& limits);
+                                    const clipboard_transfer_limits& limits);
 
 }  // namespace tallisk::x11

@@ -37,8 +37,7 @@ void write_new_file(const file_path& path, std::string_view bytes) {
                                          .append(".")
                                          .append(std::to_string(::getpid()))
                                          .append(".tmp");
-  const std::string temporary =
-      std::filesystem::path(path.string()).parent_path() / temporary_name;
+  const std::string temporary = std::filesystem::path(path.string()).parent_path() / temporary_name;
   unique_fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (file.get() < 0) fail("cannot create " + temporary);
   try {

@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files/win/file_handle_win.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/win/file_handle_win.hpp"
 #include "platform/win/text_win.hpp"
 
 namespace tallisk {
@@ -34,8 +34,8 @@ file_kind kind_of_file(const file_path& path) {
   // No access asked: only what the file is. FILE_FLAG_BACKUP_SEMANTICS lets a folder open;
   // without FILE_FLAG_OPEN_REPARSE_POINT a symbolic link is followed.
   win::file_handle file(CreateFileW(wide(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? file_kind::missing

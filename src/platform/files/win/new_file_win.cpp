@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/files/win/file_handle_win.hpp"
 #include "platform/files/new_file.hpp"
+#include "platform/files/win/file_handle_win.hpp"
 #include "platform/win/text_win.hpp"
 
 namespace tallisk {

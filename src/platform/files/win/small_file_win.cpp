@@ -2,16 +2,15 @@
 
 #include <system_error>
 
-#include "platform/files/win/file_handle_win.hpp"
 #include "platform/files/small_file.hpp"
+#include "platform/files/win/file_handle_win.hpp"
 #include "platform/win/text_win.hpp"
 
 namespace tallisk {
 namespace {
 
 small_file failed(DWORD error) {
-  return {small_file_status::failed, {},
-          std::system_category().message(static_cast<int>(error))};
+  return {small_file_status::failed, {}, std::system_category().message(static_cast<int>(error))};
 }
 
 }  // namespace
@@ -20,8 +19,8 @@ small_file read_small_file(const file_path& path, std::size_t limit) {
   // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is reported as what it
   // is rather than as "access denied"; sharing everything leaves an editor free to save.
   win::file_handle file(CreateFileW(win::wide_from_utf8(path.string()).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)

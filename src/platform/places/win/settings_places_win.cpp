@@ -27,8 +27,8 @@ file_path known_folder(REFKNOWNFOLDERID id) {
 }  // namespace
 
 std::vector<file_path> windows_settings_files(const file_path& roaming_app_data,
-                                             const file_path& program_data,
-                                             const file_path& program_dir) {
+                                              const file_path& program_data,
+                                              const file_path& program_dir) {
   std::vector<file_path> files;
   for (const auto* folder : {&roaming_app_data, &program_data})
     if (!folder->empty()) files.push_back(*folder / "Tallisk" / settings_file_name);

@@ -10,7 +10,7 @@ namespace tallisk {
 // data folder (%APPDATA%), the administrator's in the machine's (%ProgramData%), then beside
 // the program (a portable copy). A folder that is unknown (empty) offers no place.
 std::vector<file_path> windows_settings_files(const file_path& roaming_app_data,
-                                             const file_path& program_data,
-                                             const file_path& program_dir);
+                                              const file_path& program_data,
+                                              const file_path& program_dir);
 
 }  // namespace tallisk

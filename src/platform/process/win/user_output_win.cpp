@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/win/text_win.hpp"
 #include "platform/process/user_output.hpp"
+#include "platform/win/text_win.hpp"
 
 namespace tallisk {
 

@@ -14,13 +14,13 @@
 
 #include "icon/ico_image.hpp"
 #include "log/log.hpp"
-#include "platform/files/file_system.hpp"
-#include "platform/tray/tray.hpp"
 #include "platform/dbus/session_bus_dbus.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/posix/unique_fd.hpp"
 #include "platform/tray/sni/tray_sni_item.hpp"
 #include "platform/tray/sni/tray_sni_menu.hpp"
 #include "platform/tray/sni/tray_sni_registration.hpp"
+#include "platform/tray/tray.hpp"
 
 namespace tallisk {
 namespace {
@@ -29,8 +29,7 @@ constexpr const char* default_icon_name = "application-x-executable";
 // Every call the tray makes (the bus's own, the registration) gives up after this long.
 constexpr std::chrono::milliseconds call_timeout(2000);
 
-item_look look_for(const std::optional<file_path>& icon_file,
-                   const std::string& tooltip) {
+item_look look_for(const std::optional<file_path>& icon_file, const std::string& tooltip) {
   item_look look{tooltip, {}, default_icon_name};
   if (!icon_file || kind_of_file(*icon_file) == file_kind::missing) return look;
   try {
@@ -39,7 +38,7 @@ item_look look_for(const std::optional<file_path>& icon_file,
     look.themed_icon_name.clear();
   } catch (const ico_error& e) {
     log_line("the icon file " + icon_file->string() +
-                        " cannot be shown, the default icon is used instead (" + e.what() + ")");
+             " cannot be shown, the default icon is used instead (" + e.what() + ")");
   }
   return look;
 }
@@ -79,15 +78,13 @@ std::atomic<int> refresh_event{-1};
 
 }  // namespace
 
-void run_tray_icon(const std::optional<file_path>& icon_file,
-                   const std::string& tooltip, const std::vector<menu_entry>& menu,
-                   std::function<void()> quit) {
+void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
+                   const std::vector<menu_entry>& menu, std::function<void()> quit) {
   std::unique_ptr<sdbus::IConnection> bus;
   try {
     bus = connect_session_bus(call_timeout);
   } catch (const no_session_bus& e) {
-    log_line(std::string("no D-Bus session bus: the tray icon is not shown (") +
-                        e.what() + ")");
+    log_line(std::string("no D-Bus session bus: the tray icon is not shown (") + e.what() + ")");
     wait_for_ever();
   }
 
@@ -98,16 +95,14 @@ void run_tray_icon(const std::optional<file_path>& icon_file,
   try {
     dbus_menu tray_menu(*bus, std::move(entries));
     status_notifier_item item(*bus, look_for(icon_file, tooltip), dbus_menu::object_path);
-    const std::string service =
-        "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
+    const std::string service = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
     bus->requestName(service);
     watcher_registration registration(*bus, service);
     refresh_event = wake.get();
     serve_menu(*bus, tray_menu, wake);
   } catch (const sdbus::Error& e) {
-    log_line(
-        std::string("the tray icon cannot be shown: the D-Bus session bus failed (") + e.what() +
-        ")");
+    log_line(std::string("the tray icon cannot be shown: the D-Bus session bus failed (") +
+             e.what() + ")");
   }
   refresh_event = -1;
   wait_for_ever();

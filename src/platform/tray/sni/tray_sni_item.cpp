@@ -76,8 +76,8 @@ status_notifier_item::status_notifier_item(sdbus::IConnection& bus, item_look lo
       .withInputParamNames("delta", "orientation")
       .implementedAs([](std::int32_t, const std::string&) {});
 
-  for (const char* name : {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon",
-                           "NewToolTip"})
+  for (const char* name :
+       {"NewTitle", "NewIcon", "NewAttentionIcon", "NewOverlayIcon", "NewToolTip"})
     object_->registerSignal(name).onInterface(item_interface);
   object_->registerSignal("NewStatus")
       .onInterface(item_interface)

@@ -39,11 +39,11 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
       .onInterface(menu_interface)
       .withInputParamNames("parentId", "recursionDepth", "propertyNames")
       .withOutputParamNames("revision", "layout")
-      .implementedAs([this](std::int32_t parent, std::int32_t depth,
-                            const std::vector<std::string>& names) {
-        if (!has_item(parent)) throw no_such_item(parent);
-        return std::tuple{revision_, layout_of(parent, depth, names)};
-      });
+      .implementedAs(
+          [this](std::int32_t parent, std::int32_t depth, const std::vector<std::string>& names) {
+            if (!has_item(parent)) throw no_such_item(parent);
+            return std::tuple{revision_, layout_of(parent, depth, names)};
+          });
   object_->registerMethod("GetGroupProperties")
       .onInterface(menu_interface)
       .withInputParamNames("ids", "propertyNames")

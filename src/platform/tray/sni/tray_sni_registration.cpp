@@ -35,8 +35,9 @@ watcher_registration::watcher_registration(sdbus::IConnection& bus, std::string 
         if (!new_owner.empty()) {
           register_item();
         } else if (!old_owner.empty()) {
-          log_line("the tray host (StatusNotifierWatcher) left: the tray icon is shown again "
-                   "when one starts");
+          log_line(
+              "the tray host (StatusNotifierWatcher) left: the tray icon is shown again "
+              "when one starts");
         }
       });
   register_item();

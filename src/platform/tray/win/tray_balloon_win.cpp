@@ -114,13 +114,11 @@ void show_balloon(const balloon& balloon, std::chrono::milliseconds timeout) {
     shared.request.reset();
   }
   switch (outcome.state) {
-    case balloon_state::shown:
-      return;
+    case balloon_state::shown: return;
     case balloon_state::refused:
       throw std::runtime_error("Windows refused the notification: " + error_text(outcome.error));
     case balloon_state::waiting:
-    case balloon_state::taken:
-      break;
+    case balloon_state::taken: break;
   }
   if (!answered && (send_error == ERROR_TIMEOUT || send_error == 0)) {
     throw std::runtime_error("the tray icon did not answer within " +

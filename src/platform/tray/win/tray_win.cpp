@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "log/log.hpp"
-#include "platform/win/text_win.hpp"
 #include "platform/tray/tray.hpp"
 #include "platform/tray/win/tray_balloon_win.hpp"
+#include "platform/win/text_win.hpp"
 
 namespace tallisk {
 namespace {
@@ -41,8 +41,8 @@ icon_handle load_tray_icon(const std::optional<file_path>& icon_file) {
     HANDLE loaded = LoadImageW(nullptr, name.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
     if (loaded) return icon_handle(static_cast<HICON>(loaded), icon_deleter{true});
-    log_line("cannot use the icon " + icon_file->string() + ": " +
-             win::error_text(GetLastError()) + "; showing the default icon");
+    log_line("cannot use the icon " + icon_file->string() + ": " + win::error_text(GetLastError()) +
+             "; showing the default icon");
   }
   return icon_handle(LoadIconW(nullptr, IDI_APPLICATION), icon_deleter{false});
 }
@@ -106,7 +106,7 @@ void add_icon(const tray_state& tray) {
     Shell_NotifyIconW(NIM_SETVERSION, &data);
   } else {
     log_line("the notification area refused the icon: " + win::error_text(GetLastError()) +
-                        "; it is added when Explorer starts");
+             "; it is added when Explorer starts");
   }
   win::set_balloon_icon(tray.window, tray_icon_id, shown);
 }
@@ -154,9 +154,9 @@ void show_menu(tray_state& tray, POINT anchor) {
   SetForegroundWindow(tray.window);
   tray.open_menu = menu.get();
   const UINT alignment = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
-  const UINT command = static_cast<UINT>(
-      TrackPopupMenuEx(menu.get(), alignment | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
-                       anchor.x, anchor.y, tray.window, nullptr));
+  const UINT command = static_cast<UINT>(TrackPopupMenuEx(
+      menu.get(), alignment | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      anchor.x, anchor.y, tray.window, nullptr));
   tray.open_menu = nullptr;
   // Lets the menu close properly the next time the user clicks away from it.
   PostMessageW(tray.window, WM_NULL, 0, 0);
@@ -179,20 +179,16 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
     case tray_callback_message:
       // With NOTIFYICON_VERSION_4 a right-click brings WM_RBUTTONUP and then WM_CONTEXTMENU
       // (the keyboard only the latter): the menu opens on WM_CONTEXTMENU alone.
-      if (LOWORD(lparam) == WM_CONTEXTMENU) show_menu(*tray, {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+      if (LOWORD(lparam) == WM_CONTEXTMENU)
+        show_menu(*tray, {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
       return 0;
-    case tray_refresh_message:
-      refresh_open_menu(*tray);
-      return 0;
-    case win::balloon_request_message:
-      win::show_requested_balloon(wparam);
-      return 0;
+    case tray_refresh_message: refresh_open_menu(*tray); return 0;
+    case win::balloon_request_message: win::show_requested_balloon(wparam); return 0;
     case WM_CLOSE:
       // What "taskkill" without /F sends: the polite way to ask the program to quit.
       quit_from_tray(*tray);
       return 0;
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
+    default: return DefWindowProcW(window, message, wparam, lparam);
   }
 }
 
@@ -203,11 +199,12 @@ HWND create_tray_window(tray_state& tray) {
   window_class.lpfnWndProc = tray_window_procedure;
   window_class.hInstance = instance;
   window_class.lpszClassName = window_class_name;
-  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return nullptr;
   // A top-level window that is never shown: message-only windows do not get the
   // TaskbarCreated broadcast.
-  return CreateWindowExW(0, window_class_name, L"Tallisk", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                         instance, &tray);
+  return CreateWindowExW(0, window_class_name, L"Tallisk", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                         nullptr, instance, &tray);
 }
 
 }  // namespace
