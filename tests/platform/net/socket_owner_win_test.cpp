@@ -1,10 +1,11 @@
 // How Windows names the owners of sockets: by the owning process and its account. Wine names
 // none.
+// First: Asio includes winsock2.h, which must come before windows.h.
+#include "socket_owner_test.hpp"
+
 #include <windows.h>
 
 #include <string>
-
-#include "socket_owner_test.hpp"
 
 namespace tallisk::test {
 
