@@ -44,8 +44,7 @@ void link_status::changed() {
 }
 
 std::string status_line(const link_status::state& state) {
-  if (state.port_in_use)
-    return "Not serving pages: port " + std::to_string(ws_link_port) + " is in use";
+  if (state.port_in_use) return "Not serving pages: port " TALLISK_LINK_PORT " is in use";
   if (state.connected_pages == 0) return "No page connected";
   if (state.connected_pages == 1) return "1 page connected";
   return std::to_string(state.connected_pages) + " pages connected";

@@ -49,7 +49,7 @@ void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
 tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), ws_link_port}; }
 
 std::string port_in_use_body(std::string_view holder) {
-  return "Port " + std::to_string(ws_link_port) + " is " + std::string(holder) +
+  return "Port " TALLISK_LINK_PORT " is " + std::string(holder) +
          ". This copy serves no page; quit it from its tray menu.";
 }
 

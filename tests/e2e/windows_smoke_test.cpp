@@ -118,8 +118,10 @@ std::string window_pixels(const virtual_display& display, const std::string& win
   return read_file(dir.path() / "pixels");
 }
 
-// What --version, --help and an unknown argument print: the texts of the program's own
-// command line, which the exe must show whole, on the console or in its output files.
+// What --version, --help and an unknown argument print: the version of this build, and the
+// texts of the program's own command line, which the exe must show whole, on the console or
+// in its output files.
+const std::string version_line = "Tallisk " TALLISK_VERSION "\n";
 const std::string bogus_argument_text = "tallisk: unknown argument '--bogus'\n" + usage_text();
 
 // A pseudo-terminal: what a Linux terminal is to Wine, which gives the Windows programs
@@ -183,7 +185,7 @@ TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_wi
     const char* err;
   };
   for (const auto& [argument, status, out, err] : std::vector<run>{
-           {"--version", 0, version_text(), ""},
+           {"--version", 0, version_line, ""},
            {"--help", 0, help_text(), ""},
            {"--bogus", 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
        }) {
@@ -242,7 +244,7 @@ TEST(windows_exe_under_wine,
     std::string shown;
   };
   for (const auto& [argument, status, shown] : std::vector<run>{
-           {"--version", 0, version_text()},
+           {"--version", 0, version_line},
            {"--help", 0, help_text()},
            {"--bogus", 2, bogus_argument_text},
        }) {
