@@ -80,7 +80,6 @@ void write_whole_file(const fs::path& file, const std::string& text) {
 
 void write_record(const fs::path& root, const record& written) {
   const fs::path file = record_file(root);
-  fs::create_directories(file.parent_path());
   std::string text;
   for (const auto& folder : written.folders) text += "folder " + folder.string() + "\n";
   for (const auto& path : written.files) text += "file " + path.string() + "\n";
@@ -143,6 +142,8 @@ browser_access_result allow_in_browsers_under(const fs::path& root,
   result.lines.clear();
   record written;
   try {
+    // The record's own folder, when made, goes with it too.
+    make_folders(record_file(root).parent_path(), written.folders);
     for (const auto& [browser, absolute] : managed_policy_folders()) {
       const fs::path folder = below(root, absolute);
       std::vector<std::string_view> policies;
@@ -185,14 +186,12 @@ browser_access_result allow_in_browsers_under(const fs::path& root,
     result.complete = false;
     result.lines.push_back(std::string("browser access: ") + error.what());
   }
-  if (!written.files.empty() || !written.folders.empty()) {
-    try {
-      write_record(root, written);
-    } catch (const std::exception& error) {
-      result.complete = false;
-      result.lines.push_back(std::string("browser access: cannot keep the record of what was "
-                                         "written: ") + error.what());
-    }
+  try {
+    write_record(root, written);
+  } catch (const std::exception& error) {
+    result.complete = false;
+    result.lines.push_back(std::string("browser access: cannot keep the record of what was "
+                                       "written: ") + error.what());
   }
   return result;
 }
@@ -212,14 +211,18 @@ browser_access_result withdraw_browser_access_under(const fs::path& root) {
       result.lines.push_back("cannot remove " + file.string() + ": " + std::strerror(errno));
     }
   }
+  // The record stays until everything it names is gone, so that "off" can be run again.
+  if (!result.complete) return result;
+  if (unlink(record_file(root).c_str()) != 0 && errno != ENOENT) {
+    result.complete = false;
+    result.lines.push_back("cannot remove " + record_file(root).string() + ": " +
+                           std::strerror(errno));
+    return result;
+  }
   // Only the folders it made, and only when nothing else has come to live in them.
   for (auto it = written->folders.rbegin(); it != written->folders.rend(); ++it)
-    if (rmdir(it->c_str()) != 0 && errno != ENOENT)
+    if (rmdir(it->c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
       result.lines.push_back("kept " + it->string() + ": " + std::strerror(errno));
-  if (!result.complete) return result;
-  std::error_code error;
-  fs::remove(record_file(root), error);
-  fs::remove(record_file(root).parent_path(), error);  // when empty
   return result;
 }
 
