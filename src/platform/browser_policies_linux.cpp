@@ -120,6 +120,10 @@ std::optional<other_list> list_of_other_files(const fs::path& folder, std::strin
   return std::nullopt;
 }
 
+// Removes what the record names; the folders it made that are not empty go to `kept`,
+// parents first.
+browser_access_result withdraw(const fs::path& root, std::vector<fs::path>& kept);
+
 std::string joined(const std::vector<std::string>& origins) {
   std::string text;
   for (const auto& origin : origins) text += (text.empty() ? "" : ", ") + origin;
@@ -136,11 +140,12 @@ std::vector<policy_folder> managed_policy_folders() {
 
 browser_access_result allow_in_browsers_under(const fs::path& root,
                                               const std::vector<std::string>& origins) {
-  // What an earlier run wrote, for other origins perhaps, goes first.
-  browser_access_result result = withdraw_browser_access_under(root);
+  // What an earlier run wrote, for other origins perhaps, goes first; the folders it made
+  // that others' files keep now stay its own, to go once they are empty.
+  record written;
+  browser_access_result result = withdraw(root, written.folders);
   if (!result.complete) return result;
   result.lines.clear();
-  record written;
   try {
     // The record's own folder, when made, goes with it too.
     make_folders(record_file(root).parent_path(), written.folders);
@@ -197,6 +202,13 @@ browser_access_result allow_in_browsers_under(const fs::path& root,
 }
 
 browser_access_result withdraw_browser_access_under(const fs::path& root) {
+  std::vector<fs::path> kept;
+  return withdraw(root, kept);
+}
+
+namespace {
+
+browser_access_result withdraw(const fs::path& root, std::vector<fs::path>& kept) {
   browser_access_result result;
   const std::optional<record> written = read_record(root);
   if (!written) {
@@ -220,11 +232,16 @@ browser_access_result withdraw_browser_access_under(const fs::path& root) {
     return result;
   }
   // Only the folders it made, and only when nothing else has come to live in them.
-  for (auto it = written->folders.rbegin(); it != written->folders.rend(); ++it)
-    if (rmdir(it->c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
+  for (auto it = written->folders.rbegin(); it != written->folders.rend(); ++it) {
+    if (rmdir(it->c_str()) == 0 || errno == ENOENT) continue;
+    if (errno != ENOTEMPTY && errno != EEXIST)
       result.lines.push_back("kept " + it->string() + ": " + std::strerror(errno));
+    kept.insert(kept.begin(), *it);
+  }
   return result;
 }
+
+}  // namespace
 
 browser_access_result allow_in_browsers(const std::vector<std::string>& origins) {
   return allow_in_browsers_under("/", origins);

@@ -151,6 +151,10 @@ std::optional<unsigned long> first_gap_before_others(HKEY key) {
   return std::nullopt;
 }
 
+// Removes what the record names; the keys it made that are not empty go to `kept`,
+// parents first.
+browser_access_result withdraw(std::vector<std::wstring>& kept);
+
 std::string joined(const std::vector<std::string>& texts) {
   std::string text;
   for (const auto& part : texts) text += (text.empty() ? "" : ", ") + part;
@@ -160,15 +164,18 @@ std::string joined(const std::vector<std::string>& texts) {
 }  // namespace
 
 browser_access_result allow_in_browsers(const std::vector<std::string>& origins) {
-  // What an earlier run wrote, for other origins perhaps, goes first.
-  browser_access_result result = withdraw_browser_access();
+  // What an earlier run wrote, for other origins perhaps, goes first; the keys it made that
+  // others' values keep now stay its own, to go once they are empty.
+  std::vector<std::wstring> kept;
+  browser_access_result result = withdraw(kept);
   if (!result.complete) return result;
   result.lines.clear();
   try {
     std::vector<std::wstring> made;
     const key_handle record = make_key(record_key, made);
     // The record's own keys go with it, not through "Created".
-    made.clear();
+    made = kept;
+    if (!made.empty()) set_created_keys(record.get(), made);
     for (const auto& [name, browser_key] : browsers) {
       for (const auto policy : loopback_policies) {
         const std::wstring path = std::wstring(browser_key) + L"\\" +
@@ -200,6 +207,13 @@ browser_access_result allow_in_browsers(const std::vector<std::string>& origins)
 }
 
 browser_access_result withdraw_browser_access() {
+  std::vector<std::wstring> kept;
+  return withdraw(kept);
+}
+
+namespace {
+
+browser_access_result withdraw(std::vector<std::wstring>& kept) {
   browser_access_result result;
   try {
     const auto record = open_key(record_key, KEY_READ | KEY_SET_VALUE);
@@ -246,8 +260,12 @@ browser_access_result withdraw_browser_access() {
     }
     // Only the keys it made, and only when nothing else has come to live in them.
     const std::vector<std::wstring> made = created_keys(record->get());
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-      if (is_empty(*it)) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, it->c_str(), view, 0);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      if (is_empty(*it))
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, it->c_str(), view, 0);
+      else if (open_key(*it, KEY_READ))
+        kept.insert(kept.begin(), *it);
+    }
     RegDeleteValueW(record->get(), created_value);
   } catch (const std::exception& error) {
     result.complete = false;
@@ -258,5 +276,7 @@ browser_access_result withdraw_browser_access() {
   if (is_empty(own_key)) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, own_key, view, 0);
   return result;
 }
+
+}  // namespace
 
 }  // namespace tallisk

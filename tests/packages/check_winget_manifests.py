@@ -60,14 +60,15 @@ if manifests["version"].get("DefaultLocale") != manifests["defaultLocale"].get("
 
 installer = manifests["installer"]
 sha256 = hashlib.sha256(Path(msi).read_bytes()).hexdigest()
+# GUIDs are the same in either case.
 for field, wanted in [("InstallerType", "msi"), ("Scope", "machine"),
-                      ("ProductCode", product_code)]:
-    if installer.get(field) != wanted:
+                      ("ProductCode", product_code.upper())]:
+    if str(installer.get(field)).upper() != wanted.upper():
         problems.append(f"installer: {field} is {installer.get(field)}, not {wanted}")
 if not installer.get("InstallerSwitches", {}).get("Silent"):
     problems.append("installer: no silent switch")
 entries = installer.get("AppsAndFeaturesEntries") or [{}]
-if entries[0].get("UpgradeCode") != upgrade_code:
+if str(entries[0].get("UpgradeCode")).upper() != upgrade_code.upper():
     problems.append(f"installer: UpgradeCode {entries[0].get('UpgradeCode')}")
 for entry in installer.get("Installers", []):
     for field in ("Architecture", "InstallerUrl", "InstallerSha256"):

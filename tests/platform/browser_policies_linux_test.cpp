@@ -140,5 +140,17 @@ TEST_F(BrowserAccessLinux, APolicyAnotherFileSetsIsLeftToThatFileAndNamed) {
   EXPECT_FALSE(fs::exists(our_file("/etc/opt/chrome/policies/managed")));
 }
 
+TEST_F(BrowserAccessLinux, FoldersItMadeStayItsOwnWhileAnotherFileLivesInThemForAWhile) {
+  const std::set<std::string> before = tree(root.path());
+  ASSERT_TRUE(allow_in_browsers_under(root.path(), origins).complete);
+  const fs::path visitor = in_root("/etc/opt/chrome/policies/managed/visitor.json");
+  write(visitor, "{}");
+  // On again while the visitor is there, and off once it has gone: nothing of ours stays.
+  ASSERT_TRUE(allow_in_browsers_under(root.path(), origins).complete);
+  fs::remove(visitor);
+  EXPECT_TRUE(withdraw_browser_access_under(root.path()).complete);
+  EXPECT_EQ(tree(root.path()), before);
+}
+
 }  // namespace
 }  // namespace tallisk

@@ -103,5 +103,17 @@ TEST_F(BrowserAccessWindows, WritesBesideTheAdministratorsValuesAndOffRemovesExa
   EXPECT_THAT(all_lines(nothing), HasSubstr("nothing to remove"));
 }
 
+TEST_F(BrowserAccessWindows, KeysItMadeStayItsOwnWhileAnotherValueLivesInThemForAWhile) {
+  ASSERT_TRUE(allow_in_browsers({"https://vemora.com"}).complete);
+  test::set_text(HKEY_LOCAL_MACHINE, edge + local_network, L"5", L"https://visitor.example");
+  // On again while the visitor is there, and off once it has gone: nothing of ours stays.
+  ASSERT_TRUE(allow_in_browsers({"https://vemora.com"}).complete);
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, (edge + local_network).c_str(), L"5");
+  EXPECT_TRUE(withdraw_browser_access().complete);
+  for (const auto* key : {L"SOFTWARE\\Policies\\Google", L"SOFTWARE\\Policies\\Chromium",
+                          L"SOFTWARE\\Policies\\Microsoft", L"SOFTWARE\\Tallisk"})
+    EXPECT_FALSE(test::key_exists(HKEY_LOCAL_MACHINE, key));
+}
+
 }  // namespace
 }  // namespace tallisk
