@@ -156,7 +156,9 @@ Function .onInit
   SetRegView 64
   ReadRegStr $0 HKLM "${MACHINE_KEY}" "InstallDir"
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk is already installed for every user of this computer (in $0), by your administrator. This installer, which installs Tallisk for you alone, is not needed: Tallisk starts when you sign in, or from the Start menu." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk is already installed for every user of this \
+computer (in $0), by your administrator. This installer, which installs Tallisk for you \
+alone, is not needed: Tallisk starts when you sign in, or from the Start menu." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}

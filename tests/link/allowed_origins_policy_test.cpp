@@ -19,7 +19,8 @@ TEST(allowed_origins_policy, a_list_of_origins_is_used_as_written) {
     std::vector<std::string> origins;
   } cases[] = {
       {"https://a.example", {"https://a.example"}},
-      {"https://a.example, http://127.0.0.1:8000", {"https://a.example", "http://127.0.0.1:8000"}},
+      {"https://a.example, http://127.0.0.1:8000",
+       {"https://a.example", "http://127.0.0.1:8000"}},
       {"  https://a.example\thttps://b.example  ", {"https://a.example", "https://b.example"}},
       // Pasted into a policy editor with its line breaks.
       {"https://a.example\r\nhttps://b.example\n", {"https://a.example", "https://b.example"}},
@@ -50,7 +51,8 @@ TEST(allowed_origins_policy, a_value_that_is_no_list_of_origins_gives_the_defaul
     ASSERT_FALSE(setting.problems.empty()) << c.value;
     EXPECT_EQ(setting.problems.front().rfind(policy + ": ", 0), 0u) << setting.problems.front();
     bool named = false;
-    for (const auto& problem : setting.problems) named |= problem.find(c.problem) != std::string::npos;
+    for (const auto& problem : setting.problems)
+      named |= problem.find(c.problem) != std::string::npos;
     EXPECT_TRUE(named) << c.value << ": " << setting.problems.front();
   }
 

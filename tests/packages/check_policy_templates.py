@@ -52,7 +52,8 @@ check(policy.find("p:supportedOn", NS).get("ref") in supported, "unknown support
 defined = {}
 for language in ("en-US", "ar-SA"):
     adml = ElementTree.parse(folder / language / "tallisk.adml").getroot()
-    texts = {s.get("id"): s.text or "" for s in adml.findall("p:resources/p:stringTable/p:string", NS)}
+    strings_of = adml.findall("p:resources/p:stringTable/p:string", NS)
+    texts = {s.get("id"): s.text or "" for s in strings_of}
     boxes = {
         p.get("id"): [child.get("refId") for child in p]
         for p in adml.findall("p:resources/p:presentationTable/p:presentation", NS)

@@ -30,7 +30,8 @@ FILES = {
     "installer": "Tallisk.Tallisk.installer.yaml",
     "defaultLocale": "Tallisk.Tallisk.locale.en-US.yaml",
 }
-IDENTIFIER = re.compile(r'^[^.\s\\/:*?"<>|\x01-\x1f]{1,32}(\.[^.\s\\/:*?"<>|\x01-\x1f]{1,32}){1,7}$')
+PART = r'[^.\s\\/:*?"<>|\x01-\x1f]{1,32}'
+IDENTIFIER = re.compile(rf"^{PART}(\.{PART}){{1,7}}$")
 
 manifests = {}
 for kind, name in FILES.items():
@@ -76,7 +77,8 @@ for entry in installer.get("Installers", []):
             problems.append(f"installer: an installer has no {field}")
     if entry.get("Architecture") != "x64":
         problems.append(f"installer: Architecture {entry.get('Architecture')}")
-    if not re.match(r"^https://.+/" + re.escape(Path(msi).name) + "$", entry.get("InstallerUrl", "")):
+    url = entry.get("InstallerUrl", "")
+    if not re.match(r"^https://.+/" + re.escape(Path(msi).name) + "$", url):
         problems.append(f"installer: InstallerUrl {entry.get('InstallerUrl')}")
     if str(entry.get("InstallerSha256", "")).lower() != sha256:
         problems.append(f"installer: InstallerSha256 is not the MSI's ({sha256})")

@@ -34,7 +34,8 @@ reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 tallisk_pids() {
   local pid
   for pid in $(pgrep -f 'tallisk\.exe' || true); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+      echo "$pid"
   done
   return 0
 }

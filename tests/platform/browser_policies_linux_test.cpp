@@ -56,7 +56,9 @@ std::string all_lines(const browser_access_result& result) {
 
 class BrowserAccessLinux : public ::testing::Test {
  protected:
-  fs::path in_root(const fs::path& absolute) const { return root.path() / absolute.relative_path(); }
+  fs::path in_root(const fs::path& absolute) const {
+    return root.path() / absolute.relative_path();
+  }
   fs::path our_file(const fs::path& folder) const {
     return in_root(folder) / browser_access_file_name;
   }
