@@ -1,9 +1,7 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -138,19 +136,6 @@ bool is_empty(const std::wstring& path) {
          subkeys == 0 && values == 0;
 }
 
-// A list's values 1, 2, ... are read up to the first missing number: one removed from the
-// middle hides those after it.
-std::optional<unsigned long> first_gap_before_others(HKEY key) {
-  unsigned long highest = 0;
-  const auto values = values_of(key);
-  for (const auto& [name, text] : values)
-    if (!name.empty() && name.find_first_not_of(L"0123456789") == std::wstring::npos)
-      highest = std::max(highest, std::stoul(name));
-  for (unsigned long number = 1; number < highest; ++number)
-    if (!values.contains(std::to_wstring(number))) return number;
-  return std::nullopt;
-}
-
 // Removes what the record names; the keys it made that are not empty go to `kept`,
 // parents first.
 browser_access_result withdraw(std::vector<std::wstring>& kept);
@@ -221,7 +206,6 @@ browser_access_result withdraw(std::vector<std::wstring>& kept) {
       result.lines.push_back("browser access: nothing to remove");
       return result;
     }
-    std::set<std::wstring> emptied;
     for (const auto& [recorded, origin] : values_of(record->get())) {
       if (recorded == created_value) continue;
       const auto split = recorded.rfind(L'\\');
@@ -241,22 +225,11 @@ browser_access_result withdraw(std::vector<std::wstring>& kept) {
             continue;
           }
           result.lines.push_back("removed " + where + " (" + win::utf8_from_wide(origin) + ")");
-          emptied.insert(path);
         } else if (found != now.end()) {
           result.lines.push_back("left " + where + ": it was changed since");
         }
       }
       RegDeleteValueW(record->get(), recorded.c_str());
-    }
-    for (const auto& path : emptied) {
-      const auto key = open_key(path, KEY_READ);
-      const auto gap = key ? first_gap_before_others(key->get()) : std::nullopt;
-      if (gap)
-        result.lines.push_back("note: the browser reads the values of HKLM\\" +
-                               win::utf8_from_wide(path) + " up to the first missing " +
-                               "number: those after " + std::to_string(*gap) +
-                               " are not read until a value " + std::to_string(*gap) +
-                               " is there again");
     }
     // Only the keys it made, and only when nothing else has come to live in them.
     const std::vector<std::wstring> made = created_keys(record->get());

@@ -20,9 +20,10 @@ inline constexpr std::array<std::string_view, 2> loopback_policies = {
     "LocalNetworkAccessAllowedForUrls", "LoopbackNetworkAllowedForUrls"};
 
 // A list policy in the Windows registry is a key whose values "1", "2", ... each hold one
-// entry. Given the values there now (name, text), the values that make every one of
-// `origins` listed: an origin listed already gets none, each other one the lowest number
-// no value uses (so the administrator's own values are never overwritten).
+// entry (the browsers read every value with a number for a name). Given the values there
+// now (name, text), the values that make every one of `origins` listed: an origin listed
+// already gets none, each other one the lowest number no value uses (so the
+// administrator's own values are never overwritten).
 std::vector<std::pair<std::string, std::string>> list_values_to_add(
     const std::map<std::string, std::string>& present, const std::vector<std::string>& origins);
 

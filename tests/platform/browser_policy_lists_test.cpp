@@ -26,7 +26,7 @@ TEST(list_values_to_add, lists_each_origin_once_at_numbers_no_value_uses) {
       {"the administrator's own first",
        {{"1", "https://corp.example"}},
        {{"2", "https://a.example"}, {"3", "https://b.example"}}},
-      // The browser reads 1, 2, ... up to the first missing number: gaps are filled first.
+      // Gaps are filled first: the numbers stay as few as they can.
       {"a gap",
        {{"1", "https://corp.example"}, {"3", "https://other.example"}},
        {{"2", "https://a.example"}, {"4", "https://b.example"}}},
