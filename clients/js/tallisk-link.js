@@ -44,6 +44,7 @@ export class TalliskLink extends EventTarget {
   // tab is hidden) or "user" (a call to connect(), or the permission changing).
   #waitingFor = null;
   #permission = null;  // Promise of a PermissionStatus, or of null where there is none
+  #permissionName = null;  // the name this browser knows it by
   #permissionAtFailure = null;  // its state when the last attempt failed
 
   constructor({ url = TALLISK_ADDRESS, minRetryDelayMs = 1_000, maxRetryDelayMs = 30_000 } = {}) {
@@ -140,11 +141,11 @@ export class TalliskLink extends EventTarget {
 
   // A browser tells a page nothing about why a WebSocket failed: Tallisk not running, an
   // origin it refuses and the browser's own refusal all look alike. The permission's state
-  // tells the last apart.
+  // tells the last apart. It is asked afresh: the browser may have just changed it, in
+  // answering its own question, without the change having reached the page yet.
   async #failed() {
-    const status = await this.#permission;
+    const permission = (await this.#permission) ? await this.#permissionState() : undefined;
     if (this.#socket || !this.#started) return;  // connect() or close() came first
-    const permission = status?.state;
     this.#permissionAtFailure = permission;
     if (permission === "prompt" && !pageIsOnThisMachine()) {
       // The user closed the browser's question without an answer. Asking again unbidden
@@ -196,10 +197,20 @@ export class TalliskLink extends EventTarget {
     if (this.#waitingFor === "timer" && !this.#socket) this.#attempt();
   };
 
+  async #permissionState() {
+    try {
+      return (await globalThis.navigator.permissions.query({ name: this.#permissionName })).state;
+    } catch {
+      return undefined;
+    }
+  }
+
+  // The PermissionStatus of the first name this browser knows, watched for changes.
   async #watchPermission() {
     for (const name of permissionNames) {
       try {
         const status = await globalThis.navigator.permissions.query({ name });
+        this.#permissionName = name;
         status.addEventListener("change", () => {
           // The user answered in the site's settings, or an administrator's policy came: what
           // held the link back may be gone.

@@ -43,7 +43,7 @@ export function publicSiteFlags(publicOrigins) {
 
 // The folder that stands for /etc/chromium: the machine's own, with the administrators'
 // policy that lets `origins` reach the user's machine without asking, and no other.
-export async function chromiumSettingsWithPolicy(origins) {
+async function chromiumSettingsWithPolicy(origins) {
   const etc = await makeTempFolder("tallisk-chromium-etc-");
   await cp("/etc/chromium", etc, { recursive: true }).catch(() => {});
   const managed = `${etc}/policies/managed`;
@@ -55,25 +55,35 @@ export async function chromiumSettingsWithPolicy(origins) {
   return etc;
 }
 
+// How to start Chromium, with the administrators' policy allowing `allowedByPolicy` when it
+// is given: in a mount namespace of its own (chromium_with_policies), which needs root.
+export async function chromiumCommand(allowedByPolicy) {
+  if (!allowedByPolicy) return { executable: chromiumPath, env: process.env, remove() {} };
+  const etc = await chromiumSettingsWithPolicy(allowedByPolicy);
+  return {
+    executable: withPolicies,
+    env: { ...process.env, TALLISK_CHROMIUM_ETC: etc, CHROMIUM_EXECUTABLE: chromiumPath },
+    remove: () => removeTempFolder(etc),
+  };
+}
+
 // `publicOrigins`: the sites Chromium counts as public (see publicSiteFlags).
-// `allowedByPolicy`: the origins the administrators' policy lets through; given, Chromium runs
-// in a mount namespace of its own (chromium_with_policies), which needs root.
+// `allowedByPolicy`: the origins the administrators' policy lets through (chromiumCommand).
 // `headed`: a window on the session's display instead of headless, where Chromium puts its
 // questions to the user on the screen rather than answering them itself.
 export async function launchBrowser({ publicOrigins = [], allowedByPolicy = null,
                                       headed = false } = {}) {
   const profile = await makeTempFolder("tallisk-chromium-");
-  const etc = allowedByPolicy ? await chromiumSettingsWithPolicy(allowedByPolicy) : null;
+  const command = await chromiumCommand(allowedByPolicy);
   const cleanUp = async () => {
     await removeTempFolder(profile);
-    if (etc) await removeTempFolder(etc);
+    await command.remove();
   };
   try {
     // A persistent context is how Playwright takes a profile folder of our choosing.
     const context = await chromium.launchPersistentContext(profile, {
-      executablePath: etc ? withPolicies : chromiumPath,
-      env: etc ? { ...process.env, TALLISK_CHROMIUM_ETC: etc, CHROMIUM_EXECUTABLE: chromiumPath }
-               : process.env,
+      executablePath: command.executable,
+      env: command.env,
       headless: !headed,
       args: [...(headed ? ["--window-position=0,0", "--window-size=900,700"] : ["--headless"]),
              ...chromiumFlags, ...publicSiteFlags(publicOrigins)],
