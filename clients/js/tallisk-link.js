@@ -49,8 +49,10 @@ export class TalliskLink extends EventTarget {
 
   constructor({ url = TALLISK_ADDRESS, minRetryDelayMs = 1_000, maxRetryDelayMs = 30_000 } = {}) {
     super();
+    if (!/^wss?:$/.test(new URL(url).protocol))
+      throw new TypeError(`not a WebSocket address: ${url}`);
     if (!(minRetryDelayMs > 0 && maxRetryDelayMs >= minRetryDelayMs))
-      throw new RangeError("retry delays must be positive, the largest no smaller than the smallest");
+      throw new RangeError("retry delays: both positive, the largest no smaller than the smallest");
     this.#url = url;
     this.#minDelayMs = minRetryDelayMs;
     this.#maxDelayMs = maxRetryDelayMs;
@@ -92,7 +94,8 @@ export class TalliskLink extends EventTarget {
       throw new TypeError("notify: the title and the message must be strings");
     if (typeof isError !== "boolean") throw new TypeError("notify: isError must be true or false");
     if (this.#socket?.readyState !== WebSocket.OPEN) return false;
-    this.#socket.send(JSON.stringify({ action: "show_notification", title, msg, is_error: isError }));
+    const request = { action: "show_notification", title, msg, is_error: isError };
+    this.#socket.send(JSON.stringify(request));
     return true;
   }
 
@@ -106,7 +109,16 @@ export class TalliskLink extends EventTarget {
   #attempt() {
     this.#clearTimer();
     this.#waitingFor = null;
-    const socket = new WebSocket(this.#url);
+    let socket;
+    try {
+      socket = new WebSocket(this.#url);
+    } catch {
+      // A browser that refuses the address outright (some refuse ws: from an https page):
+      // a failed attempt like any other.
+      this.#setState("connecting", null, null);
+      this.#failed();
+      return;
+    }
     this.#socket = socket;
     this.#setState("connecting", null, null);
     // The browser may hold the attempt while it asks the user: say so while it does.

@@ -47,16 +47,6 @@ async function saveDesktopPicture(name) {
   await promisify(execFile)("import", ["-window", "root", join(screenshotDir, name)]);
 }
 
-// What Tallisk's log said about the pages of `origin` since it had `since` characters.
-function linkLog(tallisk, origin, since) {
-  const lines = tallisk.stderr().slice(since).split("\n");
-  return {
-    connected: lines.filter((line) => line.includes(`a page from '${origin}' connected`)).length,
-    refused: lines.filter((line) => line.includes(`refused a page with the origin '${origin}'`))
-      .length,
-  };
-}
-
 const permissionOf = (linkPage) => linkPage.page.evaluate(
   async () => (await navigator.permissions.query({ name: "loopback-network" })).state);
 
@@ -127,7 +117,7 @@ describe("Tallisk with Chromium as the page of a public site", { timeout: 180_00
       const errors = page.socketErrors.slice(0, 1);
       if (socketError) assert.match(errors[0] ?? "", socketError, name);
       else assert.deepEqual(errors, [], name);
-      const logged = () => linkLog(tallisk, site().origin, since);
+      const logged = () => tallisk.pagesLogged(site().origin, since);
       if (seen.connected + seen.refused === 0) await sleep(300);  // a late line would show
       else await eventually(() => isDeepStrictEqual(logged(), seen), `Tallisk's log: ${name}`)
         .catch(() => {});

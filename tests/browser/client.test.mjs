@@ -35,7 +35,8 @@ const startLinkScript = (options) => `(async () => {
     window.seen.states.push({ status, reason, planned: retryAt !== null });
   note(window.link.state);
   window.link.addEventListener("state", (event) => note(event.detail));
-  window.link.addEventListener("check_and_insert", (event) => window.seen.parts.push(event.detail.part));
+  window.link.addEventListener("check_and_insert",
+                               (event) => window.seen.parts.push(event.detail.part));
 })()`;
 
 // The attempts the link made, each begun by "connecting" without a reason.
@@ -83,16 +84,6 @@ async function openClientPage(browser, site, options = {}, page = null) {
 
 describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () => {
   let site, otherSite, tallisk, notifications, clipboard, allowing, unasked;
-  // Lines of Tallisk's log since `since`, about pages of `origin`.
-  const pagesLogged = (origin, since = 0) => {
-    const lines = tallisk.stderr().slice(since).split("\n");
-    return {
-      connected: lines.filter((line) => line.includes(`a page from '${origin}' connected`)).length,
-      refused: lines.filter((line) => line.includes(`refused a page with the origin '${origin}'`))
-        .length,
-    };
-  };
-
   before(async () => {
     assert.ok(executable, "TALLISK_EXECUTABLE must name the built program");
     // Names rather than 127.0.0.1, as the platform's pages have: a page served from the
@@ -159,13 +150,13 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
     assert.ok(states.every(({ reason }) => [null, needsPermission, blocked].includes(reason)),
               JSON.stringify(states));
     assert.match(client.sockets[0].errors[0] ?? "", /ERR_BLOCKED_BY_LOCAL_NETWORK_ACCESS_CHECKS/);
-    assert.deepEqual(pagesLogged(site.origin, since), { connected: 0, refused: 0 });
+    assert.deepEqual(tallisk.pagesLogged(site.origin, since), { connected: 0, refused: 0 });
 
     // The user allows the site, as in its site settings.
     await unasked.context.grantPermissions(["local-network-access"], { origin: site.origin });
     await client.until({ status: "open" }, "the link to open once allowed", 5_000);
     assert.equal(client.sockets.length, 2);
-    assert.deepEqual(pagesLogged(site.origin, since), { connected: 1, refused: 0 });
+    assert.deepEqual(tallisk.pagesLogged(site.origin, since), { connected: 1, refused: 0 });
     await client.page.close();
   });
 
@@ -223,7 +214,7 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
     assert.deepEqual((await client.seen()).parts, ["RS-0001", "RS-0002"]);
     // One attempt at a time: each socket ended before the next began.
     assert.ok(client.sockets.slice(0, -1).every((socket) => socket.closed));
-    assert.equal(pagesLogged(site.origin).refused, 0);
+    assert.equal(tallisk.pagesLogged(site.origin).refused, 0);
     await client.page.close();
   });
 
@@ -250,7 +241,7 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
     assert.deepEqual(await client.page.evaluate(() => window.callers.map(({ parts }) => parts[0])),
                      Array(20).fill("MC-2020"));
     assert.equal(client.sockets.length, 1);
-    assert.deepEqual(pagesLogged(site.origin, since), { connected: 1, refused: 0 });
+    assert.deepEqual(tallisk.pagesLogged(site.origin, since), { connected: 1, refused: 0 });
 
     // With Tallisk gone, every caller asks for the link again and again.
     await tallisk.stop();
@@ -279,9 +270,9 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
     await eventually(() => client.sockets.length >= 3, "two more attempts");
     for (const socket of client.sockets.filter(({ closed }) => closed))
       assert.match(socket.errors[0] ?? "", /Unexpected response code: 403\b/);
-    await eventually(() => pagesLogged(otherSite.origin, since).refused >= 3,
+    await eventually(() => tallisk.pagesLogged(otherSite.origin, since).refused >= 3,
                      "Tallisk to log the refusals");
-    assert.equal(pagesLogged(otherSite.origin, since).connected, 0);
+    assert.equal(tallisk.pagesLogged(otherSite.origin, since).connected, 0);
     await client.page.close();
   });
 
@@ -307,12 +298,12 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
       await sleep(1_500);  // five retry delays
       assert.equal((await tab.evaluate("window.seen.states")).length, statesWhileHidden,
                    "the hidden tab tried again");
-      assert.equal(pagesLogged(site.origin, since).connected, 0);
+      assert.equal(tallisk.pagesLogged(site.origin, since).connected, 0);
 
       await tab.bringToFront();  // and comes back
       await eventually(async () => (await state()).status === "open",
                        "the tab to connect once shown", 2_000);
-      await eventually(() => pagesLogged(site.origin, since).connected === 1,
+      await eventually(() => tallisk.pagesLogged(site.origin, since).connected === 1,
                        "Tallisk to log the page");
     } finally {
       await browser.close();

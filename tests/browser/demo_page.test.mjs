@@ -20,7 +20,8 @@ const executable = process.env.TALLISK_EXECUTABLE;
 
 // What the page says of its link, in both of its languages.
 const shownState = (page) => page.evaluate(() => Object.fromEntries(
-  ["state-en", "todo-en", "state-ar", "todo-ar"].map((id) => [id, document.getElementById(id).textContent])));
+  ["state-en", "todo-en", "state-ar", "todo-ar"]
+    .map((id) => [id, document.getElementById(id).textContent])));
 
 async function openDemoPage(browser, url) {
   const page = await browser.context.newPage();
@@ -72,7 +73,8 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
 
   test("the page says, in English and Arabic, whether it is connected and what to do", async () => {
     const cases = [
-      { browser: () => unasked, status: "waiting to retry", reason: "blocked by the browser's permission",
+      { browser: () => unasked, status: "waiting to retry",
+        reason: "blocked by the browser's permission",
         says: { "state-en": /blocks this page/, "todo-en": /"Apps on device".*administrator/,
                 "state-ar": /يمنع/, "todo-ar": /مسؤول النظام/ } },
       { browser: () => allowing, status: "open", reason: null,
@@ -84,7 +86,8 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
       const { states } = await opened.page.evaluate(() => window.demo);
       assert.deepEqual(states.at(-1), { status, reason });
       const shown = await shownState(opened.page);
-      for (const [id, pattern] of Object.entries(says)) assert.match(shown[id], pattern, `${status}: ${id}`);
+      for (const [id, pattern] of Object.entries(says))
+        assert.match(shown[id], pattern, `${status}: ${id}`);
       assert.equal(await opened.page.isVisible("#connect"), status !== "open");
       assert.deepEqual(opened.scriptErrors, []);
       if (status === "open") page = opened.page;
@@ -126,7 +129,7 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     assert.deepEqual(notifications.problems, []);
   });
 
-  test("Ctrl-C ends tools/run and everything it started, and the page says Tallisk is gone", async () => {
+  test("Ctrl-C ends tools/run and all it started, and the page says Tallisk is gone", async () => {
     const settings = run.tallisk.command[2];
     const status = await run.interrupt();
     assert.equal(status, 130, run.output());

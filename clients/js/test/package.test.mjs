@@ -15,8 +15,9 @@ const repository = fileURLToPath(new URL("../../..", import.meta.url));
 
 let work, packed, project;
 // npm with a cache of its own, so that nothing the machine's npm has cached counts.
-const npm = (args, cwd) => run("npm", [...args, "--no-audit", "--no-fund", "--no-update-notifier"],
-                               { cwd, env: { ...process.env, npm_config_cache: join(work, "cache") } });
+const npm = (args, cwd) => run(
+  "npm", [...args, "--no-audit", "--no-fund", "--no-update-notifier"],
+  { cwd, env: { ...process.env, npm_config_cache: join(work, "cache") } });
 
 before(async () => {
   work = await mkdtemp(join(tmpdir(), "tallisk-link-package-"));

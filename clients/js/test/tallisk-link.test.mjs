@@ -137,6 +137,28 @@ describe("retrying", () => {
     assert.equal(browser.sockets.length, 2);
   });
 
+  test("counts a socket the browser refuses to make as a failed attempt", async () => {
+    mock.method(Math, "random", () => 0);
+    const refusing = mock.method(globalThis, "WebSocket", function () {
+      throw new DOMException("refused", "SecurityError");
+    });
+    const { link } = startLink();
+    await settle();
+    assert.equal(link.state.status, "waiting to retry");
+    assert.equal(link.state.retryAt - Date.now(), 500);
+    refusing.mock.restore();
+    mock.timers.tick(500);
+    assert.equal(browser.sockets.length, 1);
+    assert.equal(link.state.status, "connecting");
+  });
+
+  test("refuses options it cannot keep", () => {
+    for (const options of [{ url: "http://127.0.0.1:8765/" }, { url: "127.0.0.1:8765" },
+                           { minRetryDelayMs: 0 },
+                           { minRetryDelayMs: 5_000, maxRetryDelayMs: 1_000 }])
+      assert.throws(() => new TalliskLink(options), JSON.stringify(options));
+  });
+
   test("stops when closed, and starts afresh when connected again", async () => {
     const { link, states } = startLink();
     await failAttempt();

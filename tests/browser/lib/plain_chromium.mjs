@@ -54,7 +54,8 @@ export async function launchPlainChromium({ publicOrigins = [], allowedByPolicy 
         async evaluate(expression) {
           const { result, exceptionDetails } = await send("Runtime.evaluate",
             { expression, awaitPromise: true, returnByValue: true }, sessionId);
-          if (exceptionDetails) throw new Error(`in the page: ${exceptionDetails.exception?.description}`);
+          if (exceptionDetails)
+            throw new Error(`in the page: ${exceptionDetails.exception?.description}`);
           return result.value;
         },
         bringToFront: () => send("Target.activateTarget", { targetId }),
