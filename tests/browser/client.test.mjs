@@ -302,7 +302,7 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
 
       await tab.bringToFront();  // and comes back
       await eventually(async () => (await state()).status === "open",
-                       "the tab to connect once shown", 2_000);
+                       "the tab to connect once shown");
       await eventually(() => tallisk.pagesLogged(site.origin, since).connected === 1,
                        "Tallisk to log the page");
     } finally {
