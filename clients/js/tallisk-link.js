@@ -113,8 +113,8 @@ export class TalliskLink extends EventTarget {
     try {
       socket = new WebSocket(this.#url);
     } catch {
-      // A browser that refuses the address outright (some refuse ws: from an https page):
-      // a failed attempt like any other.
+      // A browser that refuses to make the socket at all (a SecurityError, say): a failed
+      // attempt like any other.
       this.#setState("connecting", null, null);
       this.#failed();
       return;
