@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/machine_commands.hpp"
 #include "app/settings.hpp"
 #include "app/start_up.hpp"
 #include "link/quoted.hpp"
@@ -59,6 +60,26 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
       result.what = command_line::request::allowed_origins;
       continue;
     }
+    if (argument == "--browser-access" || argument.starts_with("--browser-access=")) {
+      std::string state;
+      if (argument == "--browser-access") {
+        if (i + 1 < arguments.size()) state = arguments[++i];
+      } else {
+        state = argument.substr(std::string_view("--browser-access=").size());
+      }
+      if (state != "on" && state != "off") return usage_error("--browser-access needs on or off");
+      result.what = command_line::request::browser_access;
+      result.browser_access_on = state == "on";
+      continue;
+    }
+    if (argument == "--end-running") {
+      result.what = command_line::request::end_running;
+      continue;
+    }
+    if (argument == "--at-sign-in") {
+      result.at_sign_in = true;
+      continue;
+    }
     if (argument == "--config" || argument.starts_with("--config=")) {
       std::string file;
       if (argument == "--config") {
@@ -75,13 +96,20 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     // Quoted: an argument is whatever the caller typed, control characters included.
     return usage_error("unknown argument " + tallisk::quoted(argument));
   }
+  // Both set up the whole machine from the machine's own settings, never from a file of
+  // one user's choosing.
+  const bool for_the_machine = result.what == command_line::request::browser_access ||
+                               result.what == command_line::request::end_running;
+  if (for_the_machine && result.settings_file)
+    return usage_error("--config does not go with --browser-access or --end-running");
   return result;
 }
 
 std::string version_text() { return "Tallisk " + std::string(program_version()) + "\n"; }
 
 std::string usage_text() {
-  return "Usage: tallisk [--config FILE] [--allowed-origins] | --help | --version\n"
+  return "Usage: tallisk [--config FILE] [--allowed-origins] | --browser-access on|off |\n"
+         "       --end-running | --help | --version\n"
          "Try 'tallisk --help' for more.\n";
 }
 
@@ -96,6 +124,16 @@ std::string help_text() {
          "                     in the usual places\n"
          "  --allowed-origins  print the origins of the pages that may connect,\n"
          "                     one a line, and end\n"
+         "  --browser-access on|off\n"
+         "                     for administrators: let Chrome, Chromium and Edge\n"
+         "                     admit this computer's allowed origins without asking\n"
+         "                     each user (their policies LocalNetworkAccessAllowedForUrls\n"
+         "                     and LoopbackNetworkAllowedForUrls), or remove exactly\n"
+         "                     what 'on' wrote\n"
+         "  --end-running      for installers: end every other running Tallisk\n"
+         "                     started from this program file\n"
+         "  --at-sign-in       as started at sign-in for every user: end at once\n"
+         "                     when this user starts Tallisk at sign-in themselves\n"
          "  --help             show this help and end\n"
          "  --version          show the version and end\n";
 }
@@ -111,13 +149,17 @@ int run_command_line(const std::vector<std::string>& arguments) {
       return 0;
     case command_line::request::allowed_origins:
       return print_allowed_origins(request.settings_file);
+    case command_line::request::browser_access:
+      return run_browser_access(request.browser_access_on);
+    case command_line::request::end_running:
+      return run_end_running();
     case command_line::request::usage_error:
       tell_user("tallisk: " + request.problem + "\n" + usage_text(), true);
       return 2;
     case command_line::request::run:
       break;
   }
-  start_up(request.settings_file);
+  start_up(request.settings_file, request.at_sign_in);
 }
 
 }  // namespace tallisk

@@ -16,11 +16,18 @@ struct command_line {
     help,         // print help_text() and end with status 0
     version,      // print version_text() and end with status 0
     allowed_origins,  // print the allowed origins in use, one a line, and end with status 0
+    browser_access,   // let the browsers admit the machine's origins (or undo it), and end
+    end_running,      // end the other running copies of this program file, and end
     usage_error,  // print `problem` and usage_text() on standard error, end with status 2
   };
   request what = request::run;
   // --config FILE: this settings file instead of looking in the usual places.
   std::optional<file_path> settings_file;
+  // --browser-access on (true) or off (false).
+  bool browser_access_on = false;
+  // --at-sign-in: started by the machine-wide sign-in entry, which gives way to the user's
+  // own.
+  bool at_sign_in = false;
   std::string problem;
 };
 

@@ -47,4 +47,12 @@ std::vector<file_path> settings_file_places(const file_path& program_dir) {
   return places;
 }
 
+std::vector<file_path> machine_settings_file_places(const file_path& program_dir) {
+  std::vector<file_path> places;
+  for (const auto& system_file : xdg_system_settings_files(std::getenv("XDG_CONFIG_DIRS")))
+    places.push_back(system_file.string());
+  if (!program_dir.empty()) places.push_back(program_dir / settings_file_name);
+  return places;
+}
+
 }  // namespace tallisk

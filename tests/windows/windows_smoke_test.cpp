@@ -128,11 +128,22 @@ const std::string help_text =
     "                     in the usual places\n"
     "  --allowed-origins  print the origins of the pages that may connect,\n"
     "                     one a line, and end\n"
+    "  --browser-access on|off\n"
+    "                     for administrators: let Chrome, Chromium and Edge\n"
+    "                     admit this computer's allowed origins without asking\n"
+    "                     each user (their policies LocalNetworkAccessAllowedForUrls\n"
+    "                     and LoopbackNetworkAllowedForUrls), or remove exactly\n"
+    "                     what 'on' wrote\n"
+    "  --end-running      for installers: end every other running Tallisk\n"
+    "                     started from this program file\n"
+    "  --at-sign-in       as started at sign-in for every user: end at once\n"
+    "                     when this user starts Tallisk at sign-in themselves\n"
     "  --help             show this help and end\n"
     "  --version          show the version and end\n";
 const std::string bogus_argument_text =
     "tallisk: unknown argument '--bogus'\n"
-    "Usage: tallisk [--config FILE] [--allowed-origins] | --help | --version\n"
+    "Usage: tallisk [--config FILE] [--allowed-origins] | --browser-access on|off |\n"
+    "       --end-running | --help | --version\n"
     "Try 'tallisk --help' for more.\n";
 
 // A pseudo-terminal: what a Linux terminal is to Wine, which gives the Windows programs
