@@ -1,16 +1,18 @@
 // Serves the files of one folder on loopback, read-only, for the demo page:
-//   node tools/serve-page.mjs FOLDER PORT
-// Only files directly inside FOLDER are served; it says "serving" on standard output once it
-// listens.
+//   node tools/serve-page.mjs FOLDER PORT [FILE...]
+// Only files directly inside FOLDER are served, and each FILE under its own name beside them
+// (the page's client, kept elsewhere in the tree); it says "serving" on standard output once
+// it listens.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { basename, extname, join } from "node:path";
 
-const [folder, port] = process.argv.slice(2);
+const [folder, port, ...extraFiles] = process.argv.slice(2);
 if (!folder || !port) {
-  console.error("usage: node serve-page.mjs FOLDER PORT");
+  console.error("usage: node serve-page.mjs FOLDER PORT [FILE...]");
   process.exit(2);
 }
+const extra = new Map(extraFiles.map((file) => [basename(file), file]));
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
                 ".css": "text/css; charset=utf-8" };
 
@@ -27,7 +29,7 @@ const server = createServer(async (request, response) => {
     return;
   }
   try {
-    const body = await readFile(join(folder, name));
+    const body = await readFile(extra.get(name) ?? join(folder, name));
     response.writeHead(200, { "Content-Type": types[extname(name)] ?? "application/octet-stream",
                               "Cache-Control": "no-store" });
     response.end(body);

@@ -1,97 +1,98 @@
-// How a page talks to Tallisk: one WebSocket to ws://127.0.0.1:8765/. Tallisk sends
-//   {"action": "check_and_insert", "part": "<part code>"}
-// for each part code the user copies, and the page may send
-//   {"action": "show_notification", "title": "...", "msg": "...", "is_error": true|false}
-// to show a desktop notification. Tallisk only accepts pages whose origin (scheme, host and
-// port, such as http://127.0.0.1:8000) is listed in the setting allowed_origins of its
-// settings file tallisk.conf; any other page's connection is refused during the handshake.
+// The demo page: what a page of yours needs of Tallisk, through the client of clients/js
+// (tallisk-link.js, served beside this file). It shows where its link to Tallisk stands, in
+// English and Arabic, with the one thing the user can do about it, each part code the user
+// copies, and it asks Tallisk for desktop notifications.
 // `window.demo` records what happened, for tests that drive the page.
-"use strict";
-
-const address = "ws://127.0.0.1:8765/";
+import { connectTallisk, reasons } from "./tallisk-link.js";
 
 window.demo = { states: [], codes: [] };
 
-let socket = null;
+// For each state of the link: what it means to the user, and the one thing to do.
+const connecting = {
+  en: ["Connecting to Tallisk…", ""],
+  ar: ["جارٍ الاتصال ببرنامج Tallisk…", ""],
+};
+const words = {
+  "open": {
+    en: ["Connected to Tallisk.", "Copy a part code anywhere on this computer: it appears below."],
+    ar: ["متصل ببرنامج Tallisk.", "انسخ رمز قطعة من أي مكان على هذا الجهاز وسيظهر أدناه."],
+  },
+  [reasons.notRunning]: {
+    en: ["Tallisk is not running on this computer, or is not installed.",
+         "Start Tallisk (install it first if needed). This page connects by itself once it runs."],
+    ar: ["برنامج Tallisk لا يعمل على هذا الجهاز، أو غير مثبّت.",
+         "شغّل Tallisk (وثبّته أولًا إن لزم). ستتصل هذه الصفحة تلقائيًا عندما يعمل."],
+  },
+  // The browser's question is on the screen.
+  "asking": {
+    en: ["Your browser asks your permission before this page may connect to Tallisk.",
+         "Click Allow in the browser's question below the address bar (\"Access other apps " +
+         "and services on this device\")."],
+    ar: ["يطلب المتصفح إذنك قبل أن تتصل هذه الصفحة ببرنامج Tallisk.",
+         "انقر «السماح» في سؤال المتصفح أسفل شريط العنوان (الوصول إلى التطبيقات والخدمات " +
+         "الأخرى على هذا الجهاز)."],
+  },
+  // The question was closed without an answer.
+  [reasons.needsPermission]: {
+    en: ["This page needs your permission to connect to Tallisk.",
+         "Click Connect, then Allow in the browser's question."],
+    ar: ["تحتاج هذه الصفحة إلى إذنك للاتصال ببرنامج Tallisk.",
+         "انقر «اتصال»، ثم «السماح» في سؤال المتصفح."],
+  },
+  [reasons.blocked]: {
+    en: ["Your browser blocks this page from connecting to Tallisk.",
+         "Click the icon at the left end of the address bar and allow \"Apps on device\". " +
+         "If you cannot change it, ask your administrator to allow this site."],
+    ar: ["المتصفح يمنع هذه الصفحة من الاتصال ببرنامج Tallisk.",
+         "انقر الرمز في بداية شريط العنوان واسمح بالوصول إلى التطبيقات على الجهاز. " +
+         "إن لم تستطع تغييره، فاطلب من مسؤول النظام السماح لهذا الموقع."],
+  },
+  [reasons.cannotTell]: {
+    en: ["This page cannot reach Tallisk.",
+         "Start Tallisk if it is not running. If it runs, ask your administrator whether this " +
+         "browser lets pages reach programs on this computer."],
+    ar: ["لا تستطيع هذه الصفحة الوصول إلى برنامج Tallisk.",
+         "شغّل Tallisk إن لم يكن يعمل. وإن كان يعمل، فاسأل مسؤول النظام هل يسمح هذا المتصفح " +
+         "للصفحات بالوصول إلى البرامج على هذا الجهاز."],
+  },
+};
 
-function showState(state, detail) {
-  window.demo.states.push(state);
-  const element = document.getElementById("state");
-  element.dataset.state = state;
-  element.textContent = detail ? `${state} (${detail})` : state;
+function show(state) {
+  const { status, reason } = state;
+  window.demo.states.push({ status, reason });
+  const text = status === "open" ? words.open
+             : status === "connecting" ? (reason ? words.asking : connecting)
+             : words[reason];
+  document.getElementById("status").dataset.status = status;
+  for (const language of ["en", "ar"]) {
+    const [meaning, todo] = text[language];
+    document.getElementById(`state-${language}`).textContent = meaning;
+    document.getElementById(`todo-${language}`).textContent = todo;
+  }
+  document.getElementById("connect").hidden = status !== "waiting to retry";
 }
 
-function advise(text) {
-  const element = document.getElementById("advice");
-  element.textContent = text;
-  element.hidden = !text;
-}
+const link = connectTallisk();
+show(link.state);
+link.addEventListener("state", (event) => show(event.detail));
 
-function connect() {
-  advise("");
-  showState("connecting");
-  let opened = false;
-  const current = new WebSocket(address);
-  socket = current;
+link.addEventListener("check_and_insert", (event) => {
+  window.demo.codes.push(event.detail.part);
+  const item = document.createElement("li");
+  item.textContent = event.detail.part;  // as text, never as markup
+  document.getElementById("codes").append(item);
+});
 
-  current.addEventListener("open", () => {
-    opened = true;
-    showState("connected");
-  });
-
-  current.addEventListener("message", (event) => {
-    let message;
-    try {
-      message = JSON.parse(event.data);
-    } catch {
-      return;  // not a message of Tallisk's
-    }
-    if (message.action !== "check_and_insert" || typeof message.part !== "string") return;
-    window.demo.codes.push(message.part);
-    const item = document.createElement("li");
-    item.textContent = message.part;  // as text, never as markup
-    document.getElementById("codes").append(item);
-  });
-
-  current.addEventListener("close", (event) => {
-    if (current !== socket) return;  // one replaced by "Connect again"
-    if (opened) {
-      showState("closed", `code ${event.code}`);
-      advise("Tallisk ended the connection (it quit, or was restarted). Connect again when it runs.");
-      return;
-    }
-    // A browser tells a page nothing about why a WebSocket failed: a refusal looks like a
-    // socket that closes without ever opening. With Tallisk running, that is its answer to
-    // an origin it does not allow.
-    showState("refused", `code ${event.code}`);
-    advise(`Tallisk did not accept this page. If Tallisk is running, this page's origin ` +
-           `(${location.origin}) is probably not in allowed_origins in tallisk.conf. ` +
-           `Otherwise Tallisk is not running.`);
-  });
-}
+// A click is the moment to put the browser's question again.
+document.getElementById("connect").addEventListener("click", () => link.connect());
 
 function sendNotification(isError) {
-  if (!socket || socket.readyState !== WebSocket.OPEN) {
-    advise("Not connected to Tallisk: nothing was sent.");
-    return;
-  }
-  const request = {
-    action: "show_notification",
-    title: document.getElementById("title").value,
-    msg: document.getElementById("msg").value,
-  };
-  if (isError) request.is_error = true;
-  socket.send(JSON.stringify(request));
+  const sent = link.notify(document.getElementById("title").value,
+                           document.getElementById("msg").value, { isError });
+  document.getElementById("not-sent").hidden = sent;
 }
-
-document.getElementById("address").textContent = address;
 document.getElementById("notify").addEventListener("submit", (event) => {
   event.preventDefault();
   sendNotification(false);
 });
 document.getElementById("send-error").addEventListener("click", () => sendNotification(true));
-document.getElementById("reconnect").addEventListener("click", () => {
-  if (socket) socket.close();
-  connect();
-});
-connect();

@@ -2,6 +2,7 @@
 ; Built by tools/package:
 ;   makensis -DVERSION=x.y.z -DEXE=path\tallisk.exe -DICON=app_icon.ico -DOUTFILE=setup.exe tallisk.nsi
 ; Silent use: setup.exe /S installs (and starts Tallisk); uninstall.exe /S removes it.
+; With -DSIGN=command, the installer and its uninstaller are signed by "command FILE".
 
 ; A 64-bit installer: Tallisk is an x64 program, and Wine here runs 64-bit programs only.
 Target amd64-unicode
@@ -18,6 +19,13 @@ Target amd64-unicode
   !error "OUTFILE must be defined"
 !endif
 
+!ifdef SIGN
+  ; Both run before the files are used: the uninstaller before it is packed into the
+  ; installer, the installer once it is complete. A failure fails the build.
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
+
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
@@ -26,6 +34,8 @@ Target amd64-unicode
 !define PUBLISHER "Tallisk developers"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallisk"
+; Written by the per-machine package (tallisk.msi) for every user of the computer.
+!define MACHINE_KEY "Software\Tallisk"
 !define TRAY_WINDOW_CLASS "TalliskTrayWindow"
 ; How long a running Tallisk is given to quit, in tenths of a second.
 !define QUIT_WAIT 100
@@ -141,6 +151,17 @@ SectionEnd
 
 Function .onInit
   SetShellVarContext current
+  ; Where an administrator installed Tallisk for every user, a copy of the user's own would
+  ; start beside it at sign-in and find the port held: the machine's copy is the one to use.
+  SetRegView 64
+  ReadRegStr $0 HKLM "${MACHINE_KEY}" "InstallDir"
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk is already installed for every user of this \
+computer (in $0), by your administrator. This installer, which installs Tallisk for you \
+alone, is not needed: Tallisk starts when you sign in, or from the Start menu." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
 FunctionEnd
 
 Section "Uninstall"

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/machine_commands.hpp"
 #include "app/settings.hpp"
 #include "app/start_up.hpp"
 #include "link/quoted.hpp"
@@ -59,6 +60,26 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
       result.what = command_line::request::allowed_origins;
       continue;
     }
+    if (argument == "--browser-access" || argument.starts_with("--browser-access=")) {
+      std::string state;
+      if (argument == "--browser-access") {
+        if (i + 1 < arguments.size()) state = arguments[++i];
+      } else {
+        state = argument.substr(std::string_view("--browser-access=").size());
+      }
+      if (state != "on" && state != "off") return usage_error("--browser-access needs on or off");
+      result.what = command_line::request::browser_access;
+      result.browser_access_on = state == "on";
+      continue;
+    }
+    if (argument == "--end-running") {
+      result.what = command_line::request::end_running;
+      continue;
+    }
+    if (argument == "--at-sign-in") {
+      result.at_sign_in = true;
+      continue;
+    }
     if (argument == "--config" || argument.starts_with("--config=")) {
       std::string file;
       if (argument == "--config") {
@@ -75,6 +96,12 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
     // Quoted: an argument is whatever the caller typed, control characters included.
     return usage_error("unknown argument " + tallisk::quoted(argument));
   }
+  // Both set up the whole machine from the machine's own settings, never from a file of
+  // one user's choosing.
+  const bool for_the_machine = result.what == command_line::request::browser_access ||
+                               result.what == command_line::request::end_running;
+  if (for_the_machine && result.settings_file)
+    return usage_error("--config does not go with --browser-access or --end-running");
   return result;
 }
 
@@ -87,12 +114,15 @@ int run_command_line(const std::vector<std::string>& arguments) {
     case command_line::request::version: tell_user(version_text(), false); return 0;
     case command_line::request::allowed_origins:
       return print_allowed_origins(request.settings_file);
+    case command_line::request::browser_access:
+      return run_browser_access(request.browser_access_on);
+    case command_line::request::end_running: return run_end_running();
     case command_line::request::usage_error:
       tell_user("tallisk: " + request.problem + "\n" + usage_text(), true);
       return 2;
     case command_line::request::run: break;
   }
-  start_up(request.settings_file);
+  start_up(request.settings_file, request.at_sign_in);
 }
 
 }  // namespace tallisk

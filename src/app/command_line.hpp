@@ -17,11 +17,18 @@ struct command_line {
     help,             // print help_text() and end with status 0
     version,          // print version_text() and end with status 0
     allowed_origins,  // print the allowed origins in use, one a line, and end with status 0
+    browser_access,   // let the browsers admit the machine's origins (or undo it), and end
+    end_running,      // end the other running copies of this program file, and end
     usage_error,      // print `problem` and usage_text() on standard error, end with status 2
   };
   request what = request::run;
   // --config FILE: this settings file instead of looking in the usual places.
   std::optional<file_path> settings_file;
+  // --browser-access on (true) or off (false).
+  bool browser_access_on = false;
+  // --at-sign-in: started by the machine-wide sign-in entry, which gives way to the user's
+  // own.
+  bool at_sign_in = false;
   std::string problem;
 };
 
@@ -36,7 +43,8 @@ std::string version_text();  // "Tallisk 0.1.0\n"
 // The one-line synopsis and where --help says more. The texts are here, whole, so that a
 // test of a program built elsewhere (the Windows exe) compares what it prints with them.
 inline std::string usage_text() {
-  return "Usage: tallisk [--config FILE] [--allowed-origins] | --help | --version\n"
+  return "Usage: tallisk [--config FILE] [--allowed-origins] | --browser-access on|off |\n"
+         "       --end-running | --help | --version\n"
          "Try 'tallisk --help' for more.\n";
 }
 
@@ -52,6 +60,16 @@ inline std::string help_text() {
          "                     in the usual places\n"
          "  --allowed-origins  print the origins of the pages that may connect,\n"
          "                     one a line, and end\n"
+         "  --browser-access on|off\n"
+         "                     for administrators: let Chrome, Chromium and Edge\n"
+         "                     admit this computer's allowed origins without asking\n"
+         "                     each user (their policies LocalNetworkAccessAllowedForUrls\n"
+         "                     and LoopbackNetworkAllowedForUrls), or remove exactly\n"
+         "                     what 'on' wrote\n"
+         "  --end-running      for installers: end every other running Tallisk\n"
+         "                     started from this program file\n"
+         "  --at-sign-in       as started at sign-in for every user: end at once\n"
+         "                     when this user starts Tallisk at sign-in themselves\n"
          "  --help             show this help and end\n"
          "  --version          show the version and end\n";
 }

@@ -8,6 +8,7 @@
 #include "app/command_line.hpp"
 #include "app/icon_file.hpp"
 #include "app/log_file.hpp"
+#include "app/machine_commands.hpp"
 #include "app/quit.hpp"
 #include "app/settings.hpp"
 #include "app/tray_menu.hpp"
@@ -68,9 +69,10 @@ void log_start(const file_path& program_dir, const allowed_origins_setting& sett
   log_line("Tallisk " + std::string(program_version()) + " started from " +
            (program_dir.empty() ? std::string("an unknown folder") : program_dir.string()));
   const std::string settings_used =
-      setting.file.empty()
-          ? std::string("default (no settings file found)")
-          : setting.file.string() + (setting.problems.empty() ? "" : " (not used)");
+      (!setting.policy.empty() ? "policy " + setting.policy
+       : setting.file.empty()  ? std::string("default (no settings file found)")
+                               : setting.file.string()) +
+      (setting.problems.empty() ? "" : " (not used)");
   log_line("settings: " + settings_used + "; allowed origins: " + origins);
 }
 
@@ -89,11 +91,12 @@ void write_and_log_icon_file(const file_path& icon_path) {
 
 }  // namespace
 
-void start_up(const std::optional<file_path>& settings_file) {
+void start_up(const std::optional<file_path>& settings_file, bool at_sign_in) {
   // Before any thread starts: a large clipboard text, once replaced, is handed back whole.
   return_large_blocks_when_freed();
   quit_on_signals();
   start_log_file();
+  if (at_sign_in && gives_way_at_sign_in()) quit_app();
 
   // Shared objects, all made before either thread starts. They are never destroyed: the
   // process ends through quit_app, which runs no destructors.

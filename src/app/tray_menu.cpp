@@ -42,6 +42,27 @@ void open_log_file(const file_path& log_file) {
   }
 }
 
+// Where the machine starts Tallisk at every sign-in, the user's own choice changes nothing
+// (unticked, Tallisk would start all the same): the entry says so, ticked and greyed. The
+// machine's entry is set by an installer, which ends running copies first, so it is read
+// once, at start.
+menu_entry start_at_sign_in_entry() {
+  bool for_every_user = false;
+  try {
+    for_every_user = machine_starts_at_sign_in();
+  } catch (const std::exception& error) {
+    log_line(std::string("cannot tell whether Tallisk starts at every sign-in: ") + error.what());
+  }
+  if (for_every_user)
+    return {.label = "Start at sign-in (set for all users)",
+            .on_click = {},
+            .enabled = false,
+            .checked = [] { return true; }};
+  return {.label = "Start at sign-in",
+          .on_click = toggle_start_at_sign_in,
+          .checked = starts_at_sign_in_now};
+}
+
 }  // namespace
 
 std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_file) {
@@ -51,9 +72,7 @@ std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_fil
        .on_click = {},
        .current_label = [&status] { return status_line(status.now()); },
        .enabled = false},
-      {.label = "Start at sign-in",
-       .on_click = toggle_start_at_sign_in,
-       .checked = starts_at_sign_in_now},
+      start_at_sign_in_entry(),
       {.label = "Open log file",
        .on_click = [log_file = std::move(log_file)] { open_log_file(log_file); }},
   };

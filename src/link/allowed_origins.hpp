@@ -23,6 +23,9 @@ struct allowed_origins_setting {
   std::vector<std::string> problems{};
   // The settings file that was read (used or not), or empty when none was found.
   file_path file{};
+  // The administrator's policy that was read in place of any file (used or not), as
+  // administrators name it, e.g. "HKLM\SOFTWARE\Policies\Tallisk\AllowedOrigins"; or empty.
+  std::string policy{};
 };
 
 // The setting from the first of `places` where a settings file exists, or the default,

@@ -42,6 +42,27 @@ std::string settings_text_as_utf8(std::string_view bytes) {
   return utf8_from_utf16(units);
 }
 
+std::vector<std::string> parse_origin_list(std::string_view value,
+                                           const std::function<void(const std::string&)>& problem) {
+  std::vector<std::string> origins;
+  std::size_t entries = 0;
+  for (std::string_view rest = value; !rest.empty();) {
+    auto start = rest.find_first_not_of(", \t");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    auto stop = rest.find_first_of(", \t");
+    std::string_view entry = rest.substr(0, stop);
+    rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
+    ++entries;
+    if (auto what = web_origin_problem(entry))
+      problem(*what);
+    else
+      origins.emplace_back(entry);
+  }
+  if (entries == 0) problem("allowed_origins lists no origin");
+  return origins;
+}
+
 allowed_origins_setting parse_settings_file(std::string_view text, const file_path& file) {
   std::vector<std::string> allowed_origins;
   std::vector<std::string> problems;
@@ -80,21 +101,8 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
       continue;
     }
     setting_line = line_number;
-    std::size_t entries = 0;
-    for (std::string_view rest = value; !rest.empty();) {
-      auto start = rest.find_first_not_of(", \t");
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start);
-      auto stop = rest.find_first_of(", \t");
-      std::string_view entry = rest.substr(0, stop);
-      rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
-      ++entries;
-      if (auto problem = web_origin_problem(entry))
-        problem_at(line_number, *problem);
-      else
-        allowed_origins.emplace_back(entry);
-    }
-    if (entries == 0) problem_at(line_number, "allowed_origins lists no origin");
+    allowed_origins =
+        parse_origin_list(value, [&](const std::string& what) { problem_at(line_number, what); });
   }
 
   allowed_origins_setting result;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/allowed_origins.hpp"
 
@@ -14,6 +16,12 @@ inline constexpr std::size_t max_settings_file_size = 64 * 1024;
 // The bytes of a settings file as UTF-8 text: a UTF-16 file (little- or big-endian, with its
 // byte-order mark, as Notepad saves "Unicode") is converted; anything else is kept as it is.
 std::string settings_text_as_utf8(std::string_view bytes);
+
+// The origins of an allowed_origins list ("https://a.example, http://127.0.0.1:8000":
+// separated by commas and/or blanks), each checked to be a web origin as browsers write it.
+// Calls `problem` once for each entry that is not one, and once when there is no entry.
+std::vector<std::string> parse_origin_list(std::string_view value,
+                                           const std::function<void(const std::string&)>& problem);
 
 // Reads the text of a settings file:
 //   # comment

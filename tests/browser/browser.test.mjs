@@ -1,16 +1,18 @@
 // Tallisk as a user meets it in a browser: the real program in a private desktop session
-// (X clipboard, session bus, dunst), headless Chromium as the Vemora page, and the clipboard
-// filled by xclip. Run it with ./run, which provides the session.
+// (X clipboard, session bus, dunst), headless Chromium with the Vemora page of a site it
+// counts as public, as https://vemora.com is, and the clipboard filled by xclip. Run it with
+// ./run, which provides the session.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { access, mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { promisify } from "node:util";
+import { isDeepStrictEqual, promisify } from "node:util";
 import { launchBrowser } from "./lib/browser.mjs";
 import { startClipboard } from "./lib/clipboard.mjs";
 import { endAll } from "./lib/end_all.mjs";
+import { eventually } from "./lib/eventually.mjs";
 import { openLinkPage } from "./lib/link_page.mjs";
 import { startNotificationMonitor } from "./lib/notification_monitor.mjs";
 import { startPageServer } from "./lib/static_server.mjs";
@@ -19,6 +21,11 @@ import { installTallisk } from "./lib/tallisk_program.mjs";
 const executable = process.env.TALLISK_EXECUTABLE;
 // Where the pictures of the page and of the desktop go, if anywhere.
 const screenshotDir = process.env.TALLISK_SCREENSHOT_DIR;
+
+const { blocked, notRunning } = {
+  blocked: "blocked by the browser's permission",
+  notRunning: "not running or not installed",
+};
 
 const checkAndInsert = (escapedPart) =>
   `{"action": "check_and_insert", "part": "${escapedPart}"}`;
@@ -40,14 +47,20 @@ async function saveDesktopPicture(name) {
   await promisify(execFile)("import", ["-window", "root", join(screenshotDir, name)]);
 }
 
+const permissionOf = (linkPage) => linkPage.page.evaluate(
+  async () => (await navigator.permissions.query({ name: "loopback-network" })).state);
+
 async function savePagePicture(linkPage, name) {
   if (screenshotDir) await linkPage.page.screenshot({ path: join(screenshotDir, name) });
 }
 
-describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
-  let allowedSite, otherSite, tallisk, notifications, clipboard, browser;
+describe("Tallisk with Chromium as the page of a public site", { timeout: 180_000 }, () => {
+  // `unasked`: a browser the user has told nothing, which puts its question to the page's
+  // first attempt; headless, it answers the question itself with "Block". `allowing`: a
+  // browser whose administrators' policy lets both sites reach the user's machine.
+  let allowedSite, otherSite, tallisk, notifications, clipboard, unasked, allowing;
   const pages = [];
-  const openPage = async (site) => {
+  const openPage = async (browser, site) => {
     const linkPage = await openLinkPage(browser.context, site.url);
     pages.push(linkPage);
     return linkPage;
@@ -63,12 +76,15 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
     clipboard = startClipboard();
     tallisk = await installTallisk(executable, [allowedSite.origin]);
     await tallisk.start();
-    browser = await launchBrowser();
+    const publicOrigins = [allowedSite.origin, otherSite.origin];
+    unasked = await launchBrowser({ publicOrigins });
+    allowing = await launchBrowser({ publicOrigins, allowedByPolicy: publicOrigins });
   });
 
   after(() =>
     endAll([
-      () => browser?.close(),
+      () => unasked?.close(),
+      () => allowing?.close(),
       () => tallisk?.remove(),
       () => clipboard?.stop(),
       () => notifications?.stop(),
@@ -76,6 +92,41 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
       () => otherSite?.close(),
     ]),
   );
+
+  test("what the page's link comes to, by what the browser allows and Tallisk admits", async () => {
+    const cases = [
+      { name: "no permission", browser: () => unasked, site: () => allowedSite,
+        permission: "denied", state: { status: "waiting to retry", reason: blocked },
+        socketError: /ERR_BLOCKED_BY_LOCAL_NETWORK_ACCESS_CHECKS/,
+        tallisk: { connected: 0, refused: 0 } },
+      { name: "allowed by policy", browser: () => allowing, site: () => allowedSite,
+        permission: "granted", state: { status: "open", reason: null }, socketError: null,
+        tallisk: { connected: 1, refused: 0 } },
+      // The browser lets the page try; Tallisk answers HTTP 403, which a page cannot tell
+      // from Tallisk not running.
+      { name: "allowed by policy, origin not in allowed_origins", browser: () => allowing,
+        site: () => otherSite, permission: "granted",
+        state: { status: "waiting to retry", reason: notRunning },
+        socketError: /Unexpected response code: 403\b/, tallisk: { connected: 0, refused: 1 } },
+    ];
+    for (const { name, browser, site, permission, state, socketError, tallisk: seen } of cases) {
+      const since = tallisk.stderr().length;
+      const page = await openPage(browser(), site());
+      assert.deepEqual(await page.state(), state, name);
+      assert.equal(await permissionOf(page), permission, name);
+      const errors = page.socketErrors.slice(0, 1);
+      if (socketError) assert.match(errors[0] ?? "", socketError, name);
+      else assert.deepEqual(errors, [], name);
+      const logged = () => tallisk.pagesLogged(site().origin, since);
+      if (seen.connected + seen.refused === 0) await sleep(300);  // a late line would show
+      else await eventually(() => isDeepStrictEqual(logged(), seen), `Tallisk's log: ${name}`)
+        .catch(() => {});
+      assert.deepEqual(logged(), seen, `${name}: ${tallisk.stderr()}`);
+      assert.deepEqual(page.scriptErrors, [], name);
+      await savePagePicture(page, `browser-${name.replaceAll(/\W+/g, "-")}.png`);
+      await page.close();
+    }
+  });
 
   test("a part code copied while no page is connected brings the warning and is dropped", async () => {
     let seen = notifications.calls.length;
@@ -85,7 +136,7 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
                      missingBrowserWarning);
     await saveDesktopPicture("browser-desktop-warning.png");
 
-    const page = await openPage(allowedSite);
+    const page = await openPage(allowing, allowedSite);
     await clipboard.copy("ZZ-0002");
     // The first message the page ever gets is the later code: the dropped one never comes.
     assert.deepEqual(await page.received(1), [checkAndInsert("ZZ-0002")]);
@@ -93,17 +144,19 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
   });
 
   test("a page from an allowed origin receives each copied part code as its exact text", async () => {
-    const page = await openPage(allowedSite);
-    assert.deepEqual((await page.link()).events, ["open"]);
+    const page = await openPage(allowing, allowedSite);
+    assert.equal((await page.state()).status, "open");
 
     const copies = [
-      { copied: "AB-123\n", sent: checkAndInsert("AB-123") },
+      { copied: "AB-123\n", sent: checkAndInsert("AB-123"), part: "AB-123" },
       { copied: "  AB-123 ", sent: null },  // trimmed, the same text again: no new copy
       { copied: "AB-1", sent: null },  // too short
-      { copied: "ÄÖÜ-٠١٢", sent: checkAndInsert("\\u00c4\\u00d6\\u00dc-\\u0660\\u0661\\u0662") },
+      { copied: "ÄÖÜ-٠١٢", sent: checkAndInsert("\\u00c4\\u00d6\\u00dc-\\u0660\\u0661\\u0662"),
+        part: "ÄÖÜ-٠١٢" },
       { copied: "not a part code", sent: null },
       // Mathematical bold A and B, beyond U+FFFF: each goes out as a surrogate pair.
-      { copied: " \u{1D400}\u{1D401}-77 ", sent: checkAndInsert("\\ud835\\udc00\\ud835\\udc01-77") },
+      { copied: " \u{1D400}\u{1D401}-77 ", sent: checkAndInsert("\\ud835\\udc00\\ud835\\udc01-77"),
+        part: "\u{1D400}\u{1D401}-77" },
     ];
     const expected = [];
     for (const { copied, sent } of copies) {
@@ -117,14 +170,19 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
       assert.deepEqual(await page.received(expected.length), expected,
                        `after copying ${JSON.stringify(copied)}`);
     }
-    assert.deepEqual(await page.shown(), expected);
+    // The client hands the page each code as it was copied, and the page shows it so.
+    const parts = copies.filter(({ part }) => part).map(({ part }) => part);
+    await eventually(async () => (await page.record()).parts.length === parts.length,
+                     "the page's part codes");
+    assert.deepEqual((await page.record()).parts, parts);
+    assert.deepEqual(await page.shown(), parts);
     assert.deepEqual(page.scriptErrors, []);
     await savePagePicture(page, "browser-allowed-page.png");
     await page.close();
   });
 
   test("notifications that a page asks for are shown in Tallisk's name, in order", async () => {
-    const page = await openPage(allowedSite);
+    const page = await openPage(allowing, allowedSite);
     const requests = [
       { title: "Vemora", msg: "Teil ÄÖÜ-٠١٢ ist auf Lager" },
       { title: "مخزون", msg: "القطعة AB-123 متوفرة" },
@@ -140,19 +198,15 @@ describe("Tallisk with Chromium as the page", { timeout: 180_000 }, () => {
     await page.close();
   });
 
-  test("a page from another origin is refused with 403 and receives nothing", async () => {
-    const allowed = await openPage(allowedSite);
-    const other = await openPage(otherSite);
-
-    const link = await other.link();
-    assert.deepEqual(link.events, ["error", "close"], "the socket must fail without opening");
-    assert.equal(link.closeCode, 1006);
-    assert.ok(other.socketErrors.some((error) => /Unexpected response code: 403\b/.test(error)),
-              `socket errors: ${JSON.stringify(other.socketErrors)}`);
+  test("a page from another origin, though the browser allows it, receives nothing", async () => {
+    const allowed = await openPage(allowing, allowedSite);
+    const other = await openPage(allowing, otherSite);
+    assert.deepEqual(await other.state(), { status: "waiting to retry", reason: notRunning });
 
     await clipboard.copy("CD-456");
     assert.deepEqual(await allowed.received(1), [checkAndInsert("CD-456")]);
-    assert.deepEqual((await other.link()).received, []);
+    assert.deepEqual(other.frames, []);
+    assert.deepEqual((await other.record()).parts, []);
     await savePagePicture(other, "browser-refused-page.png");
   });
 

@@ -1,8 +1,9 @@
 // The demo page of examples/page as a developer first meets it: tools/run starts the built
 // program with the settings file it writes and serves the page on its own port, headless
-// Chromium opens the page, xclip copies a part code, the page's buttons ask for
-// notifications, and Ctrl-C ends it all. Run it with ./run --test demo_page.test.mjs, which
-// provides the desktop session.
+// Chromium opens the page as the page of a public site, without the permission to reach
+// Tallisk and with it, xclip copies a part code, the page's buttons ask for notifications,
+// and Ctrl-C ends it all. Run it with ./run --test demo_page.test.mjs, which provides the
+// desktop session.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -17,8 +18,25 @@ import { makeTempFolder } from "./lib/temp_folder.mjs";
 
 const executable = process.env.TALLISK_EXECUTABLE;
 
+// What the page says of its link, in both of its languages.
+const shownState = (page) => page.evaluate(() => Object.fromEntries(
+  ["state-en", "todo-en", "state-ar", "todo-ar"]
+    .map((id) => [id, document.getElementById(id).textContent])));
+
+async function openDemoPage(browser, url) {
+  const page = await browser.context.newPage();
+  const scriptErrors = [];
+  page.on("pageerror", (error) => scriptErrors.push(error.message));
+  await page.goto(url);
+  await eventually(async () => (await page.getAttribute("#status", "data-status")) !== "connecting",
+                   "the page to connect or give up for now");
+  return { page, scriptErrors };
+}
+
 describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }, () => {
-  let home, notifications, clipboard, run, browser, page;
+  // `unasked`: a browser the user has told nothing (headless, it answers its own question
+  // with "Block"); `allowing`: one whose administrators' policy lets the page through.
+  let home, notifications, clipboard, run, unasked, allowing, page;
 
   before(async () => {
     assert.ok(executable, "TALLISK_EXECUTABLE must name the built program");
@@ -26,12 +44,15 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     clipboard = startClipboard();
     home = await makeTempFolder("tallisk-demo-home-");
     run = await startRunCommand(executable, home);
-    browser = await launchBrowser();
+    const pageOrigin = new URL(run.pageUrl).origin;
+    unasked = await launchBrowser({ publicOrigins: [pageOrigin] });
+    allowing = await launchBrowser({ publicOrigins: [pageOrigin], allowedByPolicy: [pageOrigin] });
   });
 
   after(() =>
     endAll([
-      () => browser?.close(),
+      () => unasked?.close(),
+      () => allowing?.close(),
       () => run?.end(),
       () => clipboard?.stop(),
       () => notifications?.stop(),
@@ -50,17 +71,28 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
               `allowed_origins: ${origins}`);
   });
 
-  test("the page says it is connected", async () => {
-    page = await browser.context.newPage();
-    const scriptErrors = [];
-    page.on("pageerror", (error) => scriptErrors.push(error.message));
-    await page.goto(run.pageUrl);
-    await eventually(async () => (await page.getAttribute("#state", "data-state")) !== "connecting",
-                     "the page to connect or fail");
-    assert.equal(await page.textContent("#state"), "connected");
-    assert.equal(await page.isHidden("#advice"), true, await page.textContent("#advice"));
-    assert.deepEqual(await page.evaluate(() => window.demo.states), ["connecting", "connected"]);
-    assert.deepEqual(scriptErrors, []);
+  test("the page says, in English and Arabic, whether it is connected and what to do", async () => {
+    const cases = [
+      { browser: () => unasked, status: "waiting to retry",
+        reason: "blocked by the browser's permission",
+        says: { "state-en": /blocks this page/, "todo-en": /"Apps on device".*administrator/,
+                "state-ar": /يمنع/, "todo-ar": /مسؤول النظام/ } },
+      { browser: () => allowing, status: "open", reason: null,
+        says: { "state-en": /^Connected to Tallisk/, "todo-en": /Copy a part code/,
+                "state-ar": /^متصل/, "todo-ar": /انسخ رمز قطعة/ } },
+    ];
+    for (const { browser, status, reason, says } of cases) {
+      const opened = await openDemoPage(browser(), run.pageUrl);
+      const { states } = await opened.page.evaluate(() => window.demo);
+      assert.deepEqual(states.at(-1), { status, reason });
+      const shown = await shownState(opened.page);
+      for (const [id, pattern] of Object.entries(says))
+        assert.match(shown[id], pattern, `${status}: ${id}`);
+      assert.equal(await opened.page.isVisible("#connect"), status !== "open");
+      assert.deepEqual(opened.scriptErrors, []);
+      if (status === "open") page = opened.page;
+      else await opened.page.close();
+    }
   });
 
   test("a part code copied anywhere appears on the page", async () => {
@@ -93,15 +125,21 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     assert.deepEqual({ appName: error.appName, icon: error.icon, summary: error.summary, body: error.body },
                      { appName: "Tallisk", icon: "dialog-warning", summary: "Lager",
                        body: "Teil QX-88017 fehlt" });
-    assert.equal(await page.isHidden("#advice"), true, await page.textContent("#advice"));
+    assert.equal(await page.isHidden("#not-sent"), true);
     assert.deepEqual(notifications.problems, []);
   });
 
-  test("Ctrl-C ends tools/run and everything it started", async () => {
-    await page.close();
+  test("Ctrl-C ends tools/run and all it started, and the page says Tallisk is gone", async () => {
     const settings = run.tallisk.command[2];
     const status = await run.interrupt();
     assert.equal(status, 130, run.output());
+    await eventually(async () => (await page.getAttribute("#status", "data-status")) !== "open",
+                     "the page to lose its link");
+    const shown = await shownState(page);
+    assert.match(shown["state-en"], /not running/);
+    assert.match(shown["todo-en"], /Start Tallisk/);
+    assert.match(shown["todo-ar"], /شغّل Tallisk/);
+    await page.close();
     // Whatever tools/run started stays in its process group: nothing of it may be left.
     await eventually(() => run.processes().length === 0, "tools/run's processes to end", 5_000)
       .catch(() => {});
@@ -118,10 +156,8 @@ describe("the demo page with Tallisk started by tools/run", { timeout: 180_000 }
     const names = started.map(({ command }) => command[0]);
     for (const service of ["Xvfb", "dbus-daemon", "dunst", "xfce4-panel"])
       assert.ok(names.includes(service), `no ${service} among ${JSON.stringify(names)}`);
-    const page = await browser.context.newPage();
-    await page.goto(run.pageUrl);
-    await eventually(async () => (await page.getAttribute("#state", "data-state")) === "connected",
-                     "the page to connect");
+    const { page } = await openDemoPage(allowing, run.pageUrl);
+    assert.equal(await page.getAttribute("#status", "data-status"), "open");
     await page.close();
 
     // The second press comes while the first is still ending the desktop.

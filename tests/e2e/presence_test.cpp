@@ -61,6 +61,12 @@ TEST_F(presence_test, help_version_and_unknown_arguments_print_and_end_without_s
             "tallisk: /nonexistent/t.conf: does not exist"},
            {{"--bogus"}, 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
            {{"--config"}, 2, "", "tallisk: --config needs a file name\nUsage: tallisk"},
+           {{"--browser-access"}, 2, "", "tallisk: --browser-access needs on or off\n"},
+           {{"--browser-access", "yes"}, 2, "", "tallisk: --browser-access needs on or off\n"},
+           {{"--config", "/etc/a.conf", "--browser-access=on"},
+            2,
+            "",
+            "tallisk: --config does not go with --browser-access or --end-running\n"},
            {{"\x1b[31mred"}, 2, "", "unknown argument '?[31mred'"},
        }) {
     const std::string name = expected.arguments[0];
@@ -85,6 +91,28 @@ TEST_F(presence_test, help_version_and_unknown_arguments_print_and_end_without_s
     EXPECT_FALSE(fs::exists(program.log_file())) << name;
     EXPECT_FALSE(accepts_connections(boost::asio::ip::address_v4::loopback(), link_port)) << name;
   }
+}
+
+TEST_F(presence_test, end_running_ends_the_copies_of_this_program_file_and_no_other) {
+  // What an installer runs before it replaces the file: every copy started from it ends
+  // (as Quit ends it), and a copy of another file, here one in another folder, runs on.
+  auto running = program.start(desktop());
+  ASSERT_TRUE(eventually([] {
+    return accepts_connections(boost::asio::ip::address_v4::loopback(), link_port);
+  })) << program.read_stderr();
+  installed_program elsewhere;
+  auto other = elsewhere.start(desktop());
+  ASSERT_TRUE(eventually([&] { return contains(elsewhere.read_log(), "settings: "); }));
+
+  auto ending = program.start(desktop(), {}, {"--end-running"});
+  EXPECT_EQ(ending->wait_for_exit(10s), 0);
+  EXPECT_EQ(program.read_stdout(), "tallisk: ended 1 running copy\n");
+  EXPECT_EQ(running->wait_for_exit(5s), 0);
+  EXPECT_FALSE(other->wait_for_exit(300ms)) << "a copy of another program file was ended";
+
+  auto none_left = program.start(desktop(), {}, {"--end-running"});
+  EXPECT_EQ(none_left->wait_for_exit(10s), 0);
+  EXPECT_EQ(program.read_stdout(), "tallisk: ended 0 running copies\n");
 }
 
 TEST_F(presence_test, config_names_the_settings_file_instead_of_the_usual_places) {

@@ -13,8 +13,8 @@
 namespace tallisk {
 namespace {
 
-// "⚠️ غير متصل بالمتصفح": the warning sign in its emoji form, then "not connected to
-// the browser".
+// "⚠️ غير متصل بالمتصفح": the warning sign in its emoji form, then "not connected
+// to the browser".
 constexpr std::u32string_view warning_title =
     U"\u26A0\uFE0F"
     U" \u063A\u064A\u0631"                                 // غير

@@ -89,4 +89,6 @@ void set_start_at_sign_in(bool on) {
   fs::rename(partial, entry);
 }
 
+bool machine_starts_at_sign_in() { return false; }
+
 }  // namespace tallisk

@@ -1,19 +1,27 @@
 // Serves the test page from a loopback port of its own, so that the page has an origin of
-// its own: http://127.0.0.1:<port>.
+// its own: http://127.0.0.1:<port>, or http://<hostname>:<port> for a browser that resolves
+// that name to 127.0.0.1 (see browser.mjs). The page loads the client of clients/js as an
+// integrator's page would.
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { fileURLToPath } from "node:url";
 
 const pageDir = fileURLToPath(new URL("../page/", import.meta.url));
+const clientDir = fileURLToPath(new URL("../../../clients/js/", import.meta.url));
 
 // Only these files exist; no path from a request ever reaches the file system.
+const html = "text/html; charset=utf-8";
+const script = "text/javascript; charset=utf-8";
 const files = new Map([
-  ["/", { name: "index.html", type: "text/html; charset=utf-8" }],
-  ["/index.html", { name: "index.html", type: "text/html; charset=utf-8" }],
-  ["/page.js", { name: "page.js", type: "text/javascript; charset=utf-8" }],
+  ["/", { path: `${pageDir}index.html`, type: html }],
+  ["/index.html", { path: `${pageDir}index.html`, type: html }],
+  ["/page.js", { path: `${pageDir}page.js`, type: script }],
+  // A page with nothing of its own, where a test uses the client as it likes.
+  ["/blank.html", { path: `${pageDir}blank.html`, type: html }],
+  ["/tallisk-link.js", { path: `${clientDir}tallisk-link.js`, type: script }],
 ]);
 
-export async function startPageServer() {
+export async function startPageServer({ hostname = "127.0.0.1" } = {}) {
   const server = createServer(async (request, response) => {
     const file = files.get(new URL(request.url, "http://x").pathname);
     if (request.method !== "GET" || !file) {
@@ -21,7 +29,7 @@ export async function startPageServer() {
       return;
     }
     try {
-      const body = await readFile(pageDir + file.name);
+      const body = await readFile(file.path);
       response.writeHead(200, { "Content-Type": file.type, "Cache-Control": "no-store" });
       response.end(body);
     } catch (error) {
@@ -32,7 +40,7 @@ export async function startPageServer() {
     server.once("error", reject);
     server.listen(0, "127.0.0.1", resolve);
   });
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  const origin = `http://${hostname}:${server.address().port}`;
   return {
     origin,
     url: `${origin}/`,

@@ -74,6 +74,17 @@ export async function installTallisk(executable, allowedOrigins) {
     stdout: () => read(stdoutFile),
     stderr: () => read(stderrFile),
 
+    // What its log says of the pages of `origin` after its first `since` characters (the log
+    // begins anew with each start): how many it admitted, and how many it refused.
+    pagesLogged(origin, since = 0) {
+      const lines = read(stderrFile).slice(since).split("\n");
+      const count = (text) => lines.filter((line) => line.includes(text)).length;
+      return {
+        connected: count(`a page from '${origin}' connected`),
+        refused: count(`refused a page with the origin '${origin}'`),
+      };
+    },
+
     // Starts it and waits until its link server listens.
     async start() {
       // A program that another test has just ended may still hold the port for a moment.

@@ -1,54 +1,30 @@
-// A page of the platform as far as the link goes: it connects to Tallisk, shows every
-// message exactly as it arrives, and asks for a notification when its form is sent.
-// `window.link` records what happened, for the test that drives the page.
-"use strict";
+// A page of the platform as far as the link goes: it keeps its link to Tallisk through the
+// client integrators use, shows where the link stands and every part code that arrives, and
+// asks for a notification when its form is sent. `window.record` keeps what happened, for
+// the test that drives the page.
+import { connectTallisk } from "./tallisk-link.js";
 
-const address = "ws://127.0.0.1:8765/";
+window.record = { states: [], parts: [] };
 
-window.link = { events: [], received: [], closeCode: null };
-
-function record(event) {
-  window.link.events.push(event);
-}
-
-function showState(state, detail) {
+const link = connectTallisk();
+const showState = ({ status, reason }) => {
+  window.record.states.push({ status, reason });
   const element = document.getElementById("link-state");
-  element.dataset.state = state;
-  element.textContent = detail ? `${state} (${detail})` : state;
-}
+  element.dataset.status = status;
+  element.textContent = reason ? `${status} (${reason})` : status;
+};
+showState(link.state);
+link.addEventListener("state", (event) => showState(event.detail));
 
-document.getElementById("link-address").textContent = address;
-const socket = new WebSocket(address);
-
-socket.addEventListener("open", () => {
-  record("open");
-  showState("open");
-});
-
-socket.addEventListener("message", (event) => {
-  record("message");
-  const text = typeof event.data === "string" ? event.data : "(binary message)";
-  window.link.received.push(text);
+link.addEventListener("check_and_insert", (event) => {
+  window.record.parts.push(event.detail.part);
   const item = document.createElement("li");
-  item.textContent = text;  // as text, never as markup: the page shows what came, byte for byte
+  item.textContent = event.detail.part;  // as text, never as markup
   document.getElementById("received").append(item);
-});
-
-socket.addEventListener("error", () => record("error"));
-
-socket.addEventListener("close", (event) => {
-  record("close");
-  window.link.closeCode = event.code;
-  // A refused handshake closes a socket that never opened, with code 1006.
-  const opened = window.link.events.includes("open");
-  showState(opened ? "closed" : "refused", `code ${event.code}`);
 });
 
 document.getElementById("notify-form").addEventListener("submit", (event) => {
   event.preventDefault();
-  socket.send(JSON.stringify({
-    action: "show_notification",
-    title: document.getElementById("notify-title").value,
-    msg: document.getElementById("notify-msg").value,
-  }));
+  link.notify(document.getElementById("notify-title").value,
+              document.getElementById("notify-msg").value);
 });

@@ -77,6 +77,10 @@ TEST(settings_places, go_user_then_system_then_beside_the_program) {
     EXPECT_EQ(settings_file_places("/opt/tallisk"),
               (std::vector<file_path>{"/u/tallisk/tallisk.conf", "/s1/tallisk/tallisk.conf",
                                       "/s2/tallisk/tallisk.conf", "/opt/tallisk/tallisk.conf"}));
+    // What every user of the machine shares: the same without the user's own.
+    EXPECT_EQ(machine_settings_file_places("/opt/tallisk"),
+              (std::vector<file_path>{"/s1/tallisk/tallisk.conf", "/s2/tallisk/tallisk.conf",
+                                      "/opt/tallisk/tallisk.conf"}));
   }
   const variable_set user("XDG_CONFIG_HOME", nullptr);
   const variable_set system("XDG_CONFIG_DIRS", nullptr);

@@ -44,4 +44,8 @@ std::vector<file_path> settings_file_places(const file_path& program_dir) {
                                 known_folder(FOLDERID_ProgramData), program_dir);
 }
 
+std::vector<file_path> machine_settings_file_places(const file_path& program_dir) {
+  return windows_settings_files({}, known_folder(FOLDERID_ProgramData), program_dir);
+}
+
 }  // namespace tallisk

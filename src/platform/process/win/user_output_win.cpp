@@ -45,6 +45,15 @@ bool write_to_parent_console(std::string_view text) {
                        nullptr) != 0;
 }
 
+// Whether anyone could see a message box: a service, or an installer's action running as
+// the system, has no visible desktop, and a message box there would wait for ever.
+bool has_visible_desktop() {
+  USEROBJECTFLAGS flags{};
+  return GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                   nullptr) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**) {
@@ -60,6 +69,7 @@ std::vector<std::string> program_arguments(int, char**) {
 void tell_user(std::string_view text, bool is_error) {
   if (write_to_given_handle(is_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, text)) return;
   if (write_to_parent_console(text)) return;
+  if (!has_visible_desktop()) return;
   MessageBoxW(nullptr, win::wide_from_utf8(text).c_str(), L"Tallisk",
               MB_OK | (is_error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
