@@ -42,9 +42,8 @@ bool ends_in_a_number(std::string_view host) {
   std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
   if (!last.starts_with("0x")) return false;
-  return std::all_of(last.begin() + 2, last.end(), [](char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f');
-  });
+  return std::all_of(last.begin() + 2, last.end(),
+                     [](char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); });
 }
 
 // An IPv6 address as browsers write it: lower case, no leading zeros, no dotted tail, the
@@ -121,8 +120,7 @@ void check_accepted(std::string_view origin) {
     if (ends_in_a_number(host) && !is_dotted_decimal(host)) fail();
   }
   if (!port.empty()) {
-    if (!std::all_of(port.begin(), port.end(), is_digit) || port.front() == '0' ||
-        port.size() > 5)
+    if (!std::all_of(port.begin(), port.end(), is_digit) || port.front() == '0' || port.size() > 5)
       fail();
     const int number = std::stoi(std::string(port));
     if (number > 65535) fail();
@@ -142,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (tallisk::web_origin_problem(origin)) fail();
       check_accepted(origin);
     }
-  } else if (setting.allowed_origins != std::vector<std::string>{
-                                            std::string(tallisk::default_allowed_origin)}) {
+  } else if (setting.allowed_origins !=
+             std::vector<std::string>{std::string(tallisk::default_allowed_origin)}) {
     fail();  // a broken file never widens nor empties the list
   }
   return 0;

@@ -19,8 +19,10 @@ using xcb_reply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
   xcb_reply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                            nullptr),
+      xcb_intern_atom_reply(
+          connection,
+          xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+          nullptr),
       &std::free);
   if (!reply) throw std::runtime_error(std::string("cannot intern the atom ") + name);
   return reply->atom;
@@ -37,8 +39,8 @@ clipboard_copier::clipboard_copier(const std::string& display)
   if (!xfixes || !xfixes->present) throw std::runtime_error("the X server has no XFixes extension");
   xfixes_first_event_ = xfixes->first_event;
   std::free(xcb_xfixes_query_version_reply(
-      connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION,
-                                            XCB_XFIXES_MINOR_VERSION),
+      connection,
+      xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
       nullptr));
 
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "support/child_process.hpp"
-#include "support/temp_dir.hpp"
+#include "support/helpers/child_process.hpp"
+#include "support/helpers/temp_dir.hpp"
 
 namespace tallisk::bench {
 

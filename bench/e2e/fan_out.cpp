@@ -36,9 +36,9 @@ std::vector<double> loop_wake_ups(const std::vector<syscall_event>& trace) {
   for (const auto& event : trace) ++calls[event.thread];
   if (calls.empty()) throw std::runtime_error("the trace holds no timer calls");
   const int server_thread =
-      std::max_element(calls.begin(), calls.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; })
-          ->first;
+      std::max_element(calls.begin(), calls.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
   std::vector<double> wake_ups;
   double previous = 0;
   for (const auto& event : trace) {
@@ -97,8 +97,7 @@ void measure_fan_out(bench_session& session) {
       "of N pages holding the whole message, stamped by the pages' single client thread; "
       "and the spread from the first page to the last.");
   session.report.table(
-      {"", "messages", "min ms", "median ms", "p99 ms", "max ms", "first-to-last median ms"},
-      rows);
+      {"", "messages", "min ms", "median ms", "p99 ms", "max ms", "first-to-last median ms"}, rows);
 }
 
 }  // namespace tallisk::bench

@@ -52,8 +52,12 @@ void figures_report::table(const std::vector<std::string>& header,
 
 std::vector<std::string> figures_report::summary_row(const std::string& label, const summary& s,
                                                      int decimals) {
-  return {label, std::to_string(s.count), fixed(s.min, decimals), fixed(s.median, decimals),
-          fixed(s.p99, decimals), fixed(s.max, decimals)};
+  return {label,
+          std::to_string(s.count),
+          fixed(s.min, decimals),
+          fixed(s.median, decimals),
+          fixed(s.p99, decimals),
+          fixed(s.max, decimals)};
 }
 
 }  // namespace tallisk::bench

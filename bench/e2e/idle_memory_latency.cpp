@@ -27,8 +27,8 @@ struct thread_cost {
 };
 
 struct idle_cost {
-  double cpu_percent = 0;        // of one core, from the scheduler's run time
-  double tick_cpu_percent = 0;   // the same from utime + stime, in 10 ms ticks
+  double cpu_percent = 0;       // of one core, from the scheduler's run time
+  double tick_cpu_percent = 0;  // the same from utime + stime, in 10 ms ticks
   double wakeups_per_second = 0;
   std::size_t threads = 0;
   std::vector<thread_cost> by_thread;  // oldest thread first
@@ -44,7 +44,9 @@ idle_cost measure_idle(pid_t pid, std::chrono::seconds span) {
   auto per_second = [&](std::uint64_t switches) { return static_cast<double>(switches) / wall; };
   idle_cost cost{percent(after.run_time - before.run_time),
                  percent(after.cpu_time - before.cpu_time),
-                 per_second(after.context_switches - before.context_switches), after.threads, {}};
+                 per_second(after.context_switches - before.context_switches),
+                 after.threads,
+                 {}};
   for (const auto& thread : after.by_thread) {
     auto earlier = std::find_if(before.by_thread.begin(), before.by_thread.end(),
                                 [&](const auto& t) { return t.thread == thread.thread; });
@@ -107,8 +109,7 @@ std::vector<std::vector<std::string>> mapping_rows(
     for (const mapping_figures& mapping : *mappings) {
       if (mapping.resident_kib >= large_mapping_kib) {
         rows.push_back({label, mapping_name(mapping), std::to_string(mapping.size_kib),
-                        std::to_string(mapping.resident_kib),
-                        std::to_string(mapping.private_kib)});
+                        std::to_string(mapping.resident_kib), std::to_string(mapping.private_kib)});
         continue;
       }
       ++other_count;
@@ -125,8 +126,9 @@ std::vector<std::vector<std::string>> mapping_rows(
 
 // About 10 MB of text with line breaks and spaces: a document, not a part code.
 std::string ten_megabytes_of_text() {
-  const std::string line = "A long copied document, line after line, to see what a large "
-                           "clipboard costs the watcher.\n";
+  const std::string line =
+      "A long copied document, line after line, to see what a large "
+      "clipboard costs the watcher.\n";
   std::string text;
   text.reserve(10'000'000 + line.size());
   while (text.size() < 10'000'000) text += line;
@@ -190,8 +192,8 @@ void measure_idle_memory_and_latency(bench_session& session) {
   session.copier.copy(ten_megabytes_of_text());
   // Read in one poll (tens of milliseconds); the rest is margin.
   std::this_thread::sleep_for(3s);
-  clipboard_rows.push_back(memory_row("after a 10 MB text was copied (peak: its read)",
-                                      read_memory_figures(pid)));
+  clipboard_rows.push_back(
+      memory_row("after a 10 MB text was copied (peak: its read)", read_memory_figures(pid)));
   const idle_cost large_idle = measure_idle(pid, session.options.idle);
   clipboard_rows.push_back(
       memory_row("idle, 10 MB text on the clipboard", read_memory_figures(pid)));
@@ -222,9 +224,9 @@ void measure_idle_memory_and_latency(bench_session& session) {
                {idle_row("empty clipboard", empty_idle),
                 idle_row("10 MB text on the clipboard", large_idle)});
   report.paragraph("By thread, in the order start-up makes them:");
-  report.table({"", "empty: CPU %", "empty: wake-ups per s", "10 MB: CPU %",
-                "10 MB: wake-ups per s"},
-               thread_rows(empty_idle, large_idle));
+  report.table(
+      {"", "empty: CPU %", "empty: wake-ups per s", "10 MB: CPU %", "10 MB: wake-ups per s"},
+      thread_rows(empty_idle, large_idle));
 
   report.heading("Memory");
   report.paragraph(
@@ -242,7 +244,8 @@ void measure_idle_memory_and_latency(bench_session& session) {
                clipboard_rows);
   report.paragraph(
       "Where the resident memory is at the last row of each run: the mappings of "
-      "/proc/<pid>/smaps holding " + std::to_string(large_mapping_kib) +
+      "/proc/<pid>/smaps holding " +
+      std::to_string(large_mapping_kib) +
       " KiB or more, in address order (anonymous: a thread's malloc arena is a 64 MiB "
       "reservation, a thread's stack 8 MiB), then all the others together.");
   report.table({"", "mapping", "KiB mapped", "resident KiB", "private KiB"},

@@ -7,7 +7,7 @@
 
 #include "measurements.hpp"
 #include "page_fleet.hpp"
-#include "support/child_process.hpp"
+#include "support/helpers/child_process.hpp"
 
 namespace tallisk::bench {
 
@@ -64,7 +64,8 @@ std::string thousands(double instructions) { return fixed(instructions / 1e3, 1)
 
 void count_instructions(bench_session& session) {
   const fs::path out_file = session.options.out / "callgrind.out";
-  session.program.start({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file.string()});
+  session.program.start(
+      {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file.string()});
   session.program.wait_until_listening(120s);
   callgrind_dumps counts(out_file, session.program.pid());
   const double start_up = counts.dump();
@@ -102,7 +103,8 @@ void count_instructions(bench_session& session) {
   session.report.paragraph(
       "Instructions executed by the program itself (all threads, libraries included), counted "
       "by valgrind --tool=callgrind; perf's instruction counter is not available on this "
-      "machine. A copy's count is what " + std::to_string(copies) +
+      "machine. A copy's count is what " +
+      std::to_string(copies) +
       " copies with one page added over the idle rate measured just before them: the X "
       "transfer, trimming, the test, the text, the queue and the WebSocket send. The idle "
       "work taken away is large beside it, so this figure is the least exact of the three.");

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "measurements.hpp"
-#include "support/child_process.hpp"
-#include "support/virtual_display.hpp"
+#include "support/helpers/child_process.hpp"
+#include "support/peers/virtual_display.hpp"
 
 namespace {
 

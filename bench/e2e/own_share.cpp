@@ -22,9 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 struct copy_journey {
-  double read_ms = 0;         // poll start to the X reply with the text: X round trips
-  double after_read_ms = 0;   // the reply to the next sleep: the watcher's own work
-  double server_ms = 0;       // the loop's wake-up to the frame written
+  double read_ms = 0;        // poll start to the X reply with the text: X round trips
+  double after_read_ms = 0;  // the reply to the next sleep: the watcher's own work
+  double server_ms = 0;      // the loop's wake-up to the frame written
 };
 
 bool holds(const syscall_event& event, const std::string& text) {
@@ -106,8 +106,9 @@ void measure_own_share(bench_session& session) {
   session.report.heading("The program's own share");
   session.report.paragraph(
       "The time a copy spends in the program itself, leaving out the two 0.1 s sleeps, from "
-      "an strace (-f --seccomp-bpf -ttt -T) of " + std::to_string(parts.size()) +
-      " copies with one page. Found for " + std::to_string(own.size()) +
+      "an strace (-f --seccomp-bpf -ttt -T) of " +
+      std::to_string(parts.size()) + " copies with one page. Found for " +
+      std::to_string(own.size()) +
       " of them. strace stops the program at each traced call (about 10 to 50 us each), so "
       "these are upper bounds; the instruction counts below are the repeatable figure.");
   session.report.table(
@@ -117,8 +118,8 @@ void measure_own_share(bench_session& session) {
        figures_report::summary_row("watcher: X reply to queued (trim, test, build, put)",
                                    summarize(after_read), 3),
        figures_report::summary_row("server: loop wake-up to the frame sent", summarize(server), 3),
-       figures_report::summary_row("own share: reply to queued + wake-up to sent",
-                                   summarize(own), 3),
+       figures_report::summary_row("own share: reply to queued + wake-up to sent", summarize(own),
+                                   3),
        figures_report::summary_row("own share with the clipboard read", summarize(own_with_read),
                                    3)});
 }

@@ -72,8 +72,7 @@ void page_fleet::connect(std::size_t count, std::chrono::milliseconds timeout) {
         [this, new_page]() -> asio::awaitable<void> {
           auto& stream = new_page->stream;
           try {
-            co_await beast::get_lowest_layer(stream).async_connect(endpoint_,
-                                                                   asio::use_awaitable);
+            co_await beast::get_lowest_layer(stream).async_connect(endpoint_, asio::use_awaitable);
             stream.set_option(websocket::stream_base::decorator(
                 [this](websocket::request_type& request) { request.set("Origin", origin_); }));
             co_await stream.async_handshake("127.0.0.1:8765", "/", asio::use_awaitable);
@@ -105,8 +104,8 @@ void page_fleet::connect(std::size_t count, std::chrono::milliseconds timeout) {
 
   std::unique_lock lock(mutex_);
   if (!changed_.wait_for(lock, timeout, [&] { return connected_ >= count || !failures_.empty(); }))
-    throw std::runtime_error("only " + std::to_string(connected_) + " of " +
-                             std::to_string(count) + " pages connected in time");
+    throw std::runtime_error("only " + std::to_string(connected_) + " of " + std::to_string(count) +
+                             " pages connected in time");
   if (!failures_.empty()) throw std::runtime_error(failures_.front());
 }
 
@@ -116,8 +115,7 @@ std::vector<wall_time> page_fleet::wait_for(const std::string& text,
   auto all_have_it = [&] { return arrivals_[text].size() >= connected_; };
   if (!changed_.wait_for(lock, timeout, [&] { return all_have_it() || !failures_.empty(); }))
     throw std::runtime_error(std::to_string(arrivals_[text].size()) + " of " +
-                             std::to_string(connected_) + " pages received " + text +
-                             " in time");
+                             std::to_string(connected_) + " pages received " + text + " in time");
   if (!failures_.empty()) throw std::runtime_error(failures_.front());
   auto times = std::move(arrivals_[text]);
   arrivals_.erase(text);

@@ -11,8 +11,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "support/child_process.hpp"
-#include "support/temp_dir.hpp"
+#include "support/helpers/child_process.hpp"
+#include "support/helpers/temp_dir.hpp"
 
 namespace tallisk::bench {
 

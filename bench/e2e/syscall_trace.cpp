@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 namespace tallisk::bench {
 
@@ -54,7 +54,8 @@ std::vector<syscall_event> read_syscall_trace(const std::filesystem::path& file)
     double at = 0;
     if (!(head >> thread >> at)) continue;
     std::string_view rest(line);
-    rest.remove_prefix(std::min<std::size_t>(rest.size(), static_cast<std::size_t>(head.tellg()) + 1));
+    rest.remove_prefix(
+        std::min<std::size_t>(rest.size(), static_cast<std::size_t>(head.tellg()) + 1));
 
     if (rest.starts_with(resumed_open)) {
       const auto close = rest.find(resumed_close);
@@ -84,8 +85,9 @@ std::vector<syscall_event> read_syscall_trace(const std::filesystem::path& file)
       events.push_back(std::move(event));
     }
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const syscall_event& a, const syscall_event& b) { return a.start < b.start; });
+  std::stable_sort(
+      events.begin(), events.end(),
+      [](const syscall_event& a, const syscall_event& b) { return a.start < b.start; });
   return events;
 }
 
@@ -93,8 +95,8 @@ std::vector<std::string> strace_prefix(const std::filesystem::path& output,
                                        const std::string& calls) {
   // --seccomp-bpf stops the program only at the traced calls; -s is long enough to show a
   // whole X reply or WebSocket frame holding a part code.
-  return {"strace", "-f", "--seccomp-bpf", "-ttt", "-T", "-s", "512", "-e", "trace=" + calls,
-          "-o", output.string()};
+  return {"strace", "-f", "--seccomp-bpf",  "-ttt", "-T",           "-s",
+          "512",    "-e", "trace=" + calls, "-o",   output.string()};
 }
 
 }  // namespace tallisk::bench

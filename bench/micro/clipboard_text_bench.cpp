@@ -1,6 +1,7 @@
 // What the clipboard thread does with every text it reads: check the owner's UTF-8 is
-// well-formed (repairing it only when not), trim, test for a part code, all on the UTF-8. Short codes are the common case; a 10 MB text is the worst one the
-// watcher has to take in a single poll.
+// well-formed (repairing it only when not), trim, test for a part code, all on the UTF-8. Short
+// codes are the common case; a 10 MB text is the worst one the watcher has to take in a single
+// poll.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,7 @@ constexpr std::size_t ten_mb = 10 * 1000 * 1000;
 // Copied text as an application hands it over: the code with a line end.
 const std::string short_codes[] = {
     "AB-123\r\n",
-    "  \xC3\x84\xC3\x96\xC3\x9C-\xD9\xA1\xD9\xA2\xD9\xA3\n",   // umlaut capitals, Arabic digits
+    "  \xC3\x84\xC3\x96\xC3\x9C-\xD9\xA1\xD9\xA2\xD9\xA3\n",  // umlaut capitals, Arabic digits
     "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84",  // bold
 };
 const char* const short_code_names[] = {"ascii", "umlauts_arabic_digits", "math_bold"};

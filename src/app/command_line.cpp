@@ -6,8 +6,8 @@
 #include "app/settings.hpp"
 #include "app/start_up.hpp"
 #include "link/quoted.hpp"
-#include "platform/program_directory.hpp"
-#include "platform/user_output.hpp"
+#include "platform/process/program_directory.hpp"
+#include "platform/process/user_output.hpp"
 
 namespace tallisk {
 
@@ -107,57 +107,20 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
 
 std::string version_text() { return "Tallisk " + std::string(program_version()) + "\n"; }
 
-std::string usage_text() {
-  return "Usage: tallisk [--config FILE] [--allowed-origins] | --browser-access on|off |\n"
-         "       --end-running | --help | --version\n"
-         "Try 'tallisk --help' for more.\n";
-}
-
-std::string help_text() {
-  return "Usage: tallisk [--config FILE]\n"
-         "\n"
-         "Tallisk sends part codes you copy to the web pages connected to it\n"
-         "(ws://127.0.0.1:8765) and shows their notifications. It runs in the tray;\n"
-         "its menu has \"Quit Tallisk\".\n"
-         "\n"
-         "  --config FILE      read the settings from FILE instead of tallisk.conf\n"
-         "                     in the usual places\n"
-         "  --allowed-origins  print the origins of the pages that may connect,\n"
-         "                     one a line, and end\n"
-         "  --browser-access on|off\n"
-         "                     for administrators: let Chrome, Chromium and Edge\n"
-         "                     admit this computer's allowed origins without asking\n"
-         "                     each user (their policies LocalNetworkAccessAllowedForUrls\n"
-         "                     and LoopbackNetworkAllowedForUrls), or remove exactly\n"
-         "                     what 'on' wrote\n"
-         "  --end-running      for installers: end every other running Tallisk\n"
-         "                     started from this program file\n"
-         "  --at-sign-in       as started at sign-in for every user: end at once\n"
-         "                     when this user starts Tallisk at sign-in themselves\n"
-         "  --help             show this help and end\n"
-         "  --version          show the version and end\n";
-}
-
 int run_command_line(const std::vector<std::string>& arguments) {
   const command_line request = parse_command_line(arguments);
   switch (request.what) {
-    case command_line::request::help:
-      tell_user(help_text(), false);
-      return 0;
-    case command_line::request::version:
-      tell_user(version_text(), false);
-      return 0;
+    case command_line::request::help: tell_user(help_text(), false); return 0;
+    case command_line::request::version: tell_user(version_text(), false); return 0;
     case command_line::request::allowed_origins:
       return print_allowed_origins(request.settings_file);
     case command_line::request::browser_access:
       return run_browser_access(request.browser_access_on);
-    case command_line::request::end_running:
-      return run_end_running();
+    case command_line::request::end_running: return run_end_running();
     case command_line::request::usage_error:
       tell_user("tallisk: " + request.problem + "\n" + usage_text(), true);
       return 2;
-    case command_line::request::run:
-      break;
+    case command_line::request::run: break;
   }
   start_up(request.settings_file, request.at_sign_in);
 }

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/file_system.hpp"
-#include "platform/new_file.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/new_file.hpp"
 #include "text/base64.hpp"
 
 namespace tallisk {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 namespace tallisk {
 

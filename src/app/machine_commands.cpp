@@ -5,11 +5,11 @@
 
 #include "app/settings.hpp"
 #include "log/log.hpp"
-#include "platform/autostart.hpp"
-#include "platform/browser_policies.hpp"
-#include "platform/program_directory.hpp"
-#include "platform/running_copies.hpp"
-#include "platform/user_output.hpp"
+#include "platform/autostart/autostart.hpp"
+#include "platform/browser_access/browser_policies.hpp"
+#include "platform/process/program_directory.hpp"
+#include "platform/process/running_copies.hpp"
+#include "platform/process/user_output.hpp"
 
 namespace tallisk {
 namespace {
@@ -37,9 +37,11 @@ int run_browser_access(bool on) {
     if (!setting.problems.empty()) {
       // The default the program falls back to is no choice of the administrator's: nothing
       // is let through until the settings say what.
-      tell_user("tallisk: the machine's settings cannot be used, so browser access is not "
-                "set up:\n" + lines_of(setting.problems),
-                true);
+      tell_user(
+          "tallisk: the machine's settings cannot be used, so browser access is not "
+          "set up:\n" +
+              lines_of(setting.problems),
+          true);
       return 1;
     }
     result = allow_in_browsers(setting.allowed_origins);
@@ -68,8 +70,9 @@ bool gives_way_at_sign_in() {
              error.what());
   }
   if (users_own)
-    log_line("started at sign-in for every user, but this user's own sign-in entry starts "
-             "Tallisk as well: this copy ends and leaves it to that one");
+    log_line(
+        "started at sign-in for every user, but this user's own sign-in entry starts "
+        "Tallisk as well: this copy ends and leaves it to that one");
   return users_own;
 }
 

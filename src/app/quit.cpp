@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/closed_output.hpp"
+#include "platform/process/closed_output.hpp"
 
 namespace tallisk {
 namespace {

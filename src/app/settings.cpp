@@ -1,8 +1,8 @@
 #include "app/settings.hpp"
 
 #include "link/allowed_origins_policy.hpp"
-#include "platform/settings_places.hpp"
-#include "platform/settings_policy.hpp"
+#include "platform/places/settings_places.hpp"
+#include "platform/places/settings_policy.hpp"
 
 namespace tallisk {
 namespace {

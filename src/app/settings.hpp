@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "link/allowed_origins.hpp"
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 namespace tallisk {
 

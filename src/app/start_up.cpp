@@ -7,6 +7,7 @@
 
 #include "app/command_line.hpp"
 #include "app/icon_file.hpp"
+#include "app/log_file.hpp"
 #include "app/machine_commands.hpp"
 #include "app/quit.hpp"
 #include "app/settings.hpp"
@@ -18,12 +19,11 @@
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
-#include "log/log_file.hpp"
-#include "platform/file_system.hpp"
-#include "platform/free_memory.hpp"
-#include "platform/log_places.hpp"
-#include "platform/program_directory.hpp"
-#include "platform/tray.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/places/log_places.hpp"
+#include "platform/process/free_memory.hpp"
+#include "platform/process/program_directory.hpp"
+#include "platform/tray/tray.hpp"
 
 namespace tallisk {
 namespace {
@@ -54,8 +54,8 @@ void start_log_file() {
 
 // The settings as the server will use them; a file that cannot be used is reported here on
 // standard error and in the log, and by the server as a notification once it listens.
-allowed_origins_setting read_allowed_origins(
-    const file_path& program_dir, const std::optional<file_path>& settings_file) {
+allowed_origins_setting read_allowed_origins(const file_path& program_dir,
+                                             const std::optional<file_path>& settings_file) {
   allowed_origins_setting setting = load_settings(program_dir, settings_file);
   if (!setting.problems.empty()) log_line(describe_allowed_origins_problems(setting));
   return setting;

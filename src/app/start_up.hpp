@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 namespace tallisk {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "log/log.hpp"
-#include "platform/autostart.hpp"
-#include "platform/open_file.hpp"
+#include "platform/autostart/autostart.hpp"
+#include "platform/files/open_file.hpp"
 
 namespace tallisk {
 namespace {
@@ -51,8 +51,7 @@ menu_entry start_at_sign_in_entry() {
   try {
     for_every_user = machine_starts_at_sign_in();
   } catch (const std::exception& error) {
-    log_line(std::string("cannot tell whether Tallisk starts at every sign-in: ") +
-             error.what());
+    log_line(std::string("cannot tell whether Tallisk starts at every sign-in: ") + error.what());
   }
   if (for_every_user)
     return {.label = "Start at sign-in (set for all users)",

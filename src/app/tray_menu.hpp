@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "link/link_status.hpp"
-#include "platform/tray.hpp"
+#include "platform/tray/tray.hpp"
 
 namespace tallisk {
 

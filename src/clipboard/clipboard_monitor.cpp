@@ -7,7 +7,7 @@
 
 #include "clipboard/part_code.hpp"
 #include "link/link_messages.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/clipboard/clipboard.hpp"
 
 namespace tallisk {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "link/message_queue.hpp"
-#include "platform/clipboard.hpp"
+#include "platform/clipboard/clipboard.hpp"
 
 namespace tallisk {
 

@@ -43,8 +43,8 @@ std::int32_t i32_at(bytes_view bytes, std::size_t at) {
 
 bool is_png(bytes_view data) {
   static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return data.size() >= sizeof signature && std::equal(std::begin(signature),
-                                                       std::end(signature), data.begin());
+  return data.size() >= sizeof signature &&
+         std::equal(std::begin(signature), std::end(signature), data.begin());
 }
 
 class png_reader {
@@ -55,7 +55,9 @@ class png_reader {
   png_reader& operator=(const png_reader&) = delete;
 
   png_image& image() { return image_; }
-  std::string failure() const { return std::string("the PNG picture is broken: ") + image_.message; }
+  std::string failure() const {
+    return std::string("the PNG picture is broken: ") + image_.message;
+  }
 
  private:
   png_image image_{};
@@ -100,8 +102,8 @@ argb_image decode_bitmap(bytes_view data) {
     throw ico_error(std::to_string(bits_per_pixel) +
                     "-bit bitmaps are not supported, only 32-bit ones");
   if (compression != 0) throw ico_error("compressed bitmaps are not supported");
-  if (width < 1 || width > max_ico_side || double_height < 2 ||
-      double_height > 2 * max_ico_side || double_height % 2 != 0)
+  if (width < 1 || width > max_ico_side || double_height < 2 || double_height > 2 * max_ico_side ||
+      double_height % 2 != 0)
     throw ico_error("the bitmap size " + std::to_string(width) + "x" +
                     std::to_string(double_height) + " is not that of an icon");
 
@@ -113,8 +115,8 @@ argb_image decode_bitmap(bytes_view data) {
   const std::size_t end = mask_start + mask_row * static_cast<std::size_t>(height);
   if (end > data.size()) throw ico_error("the bitmap is larger than its entry");
 
-  argb_image result{width, height, std::vector<std::uint32_t>(
-                                       static_cast<std::size_t>(width) * height)};
+  argb_image result{width, height,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
   bool has_alpha = false;
   for (int stored_row = 0; stored_row < height; ++stored_row) {
     const std::size_t y = static_cast<std::size_t>(height - 1 - stored_row);
@@ -192,7 +194,8 @@ std::vector<argb_image> decode_pictures(bytes_view bytes) {
       const bytes_view data = entry_data(bytes, directory_header_size + i * directory_entry_size);
       // A size beyond an icon's is left to the decoder, which refuses it from the header.
       constexpr auto side = static_cast<std::uint32_t>(max_ico_side);
-      if (const auto size = claimed_size(data); size && size->first <= side && size->second <= side) {
+      if (const auto size = claimed_size(data);
+          size && size->first <= side && size->second <= side) {
         if (sizes_kept.contains(*size)) continue;
         if (pixels_kept + std::size_t{size->first} * size->second > max_ico_total_pixels) {
           note(i, "the icon holds more pictures than a tray can use");

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "link/settings_file.hpp"
-#include "platform/file_system.hpp"
-#include "platform/small_file.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/small_file.hpp"
 
 namespace tallisk {
 
@@ -22,14 +22,10 @@ allowed_origins_setting failed(const file_path& file, const std::string& what) {
 std::optional<allowed_origins_setting> load_file(const file_path& file) {
   small_file read = read_small_file(file, max_settings_file_size);
   switch (read.status) {
-    case small_file_status::missing:
-      return std::nullopt;
-    case small_file_status::not_a_regular_file:
-      return failed(file, "is not a regular file");
-    case small_file_status::failed:
-      return failed(file, "cannot be read: " + read.error);
-    case small_file_status::read:
-      break;
+    case small_file_status::missing: return std::nullopt;
+    case small_file_status::not_a_regular_file: return failed(file, "is not a regular file");
+    case small_file_status::failed: return failed(file, "cannot be read: " + read.error);
+    case small_file_status::read: break;
   }
   if (read.bytes.size() > max_settings_file_size)
     return failed(file, "is larger than " + std::to_string(max_settings_file_size / 1024) +
@@ -49,8 +45,8 @@ allowed_origins_setting load_allowed_origins(const std::vector<file_path>& place
     const file_path misnamed = file.with_ending(".txt");
     if (kind_of_file(misnamed) == file_kind::regular)
       return failed(misnamed, "is not read: the settings file must be named " +
-                                  std::string(file.filename()) + " (rename it to " +
-                                  file.string() + "; Windows may hide the .txt ending)");
+                                  std::string(file.filename()) + " (rename it to " + file.string() +
+                                  "; Windows may hide the .txt ending)");
   }
   return {};
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 namespace tallisk {
 

@@ -149,18 +149,14 @@ bool parse_into(rapidjson::Document& document, Stream& stream) {
 std::size_t code_unit_size(rapidjson::UTFType type) {
   switch (type) {
     case rapidjson::kUTF16LE:
-    case rapidjson::kUTF16BE:
-      return 2;
+    case rapidjson::kUTF16BE: return 2;
     case rapidjson::kUTF32LE:
-    case rapidjson::kUTF32BE:
-      return 4;
-    default:
-      return 1;
+    case rapidjson::kUTF32BE: return 4;
+    default: return 1;
   }
 }
 
-bool parse_link_message(rapidjson::Document& document, std::string_view message,
-                        link_frame frame) {
+bool parse_link_message(rapidjson::Document& document, std::string_view message, link_frame frame) {
   message_stream bytes(message);
   if (frame == link_frame::text) {
     // A text frame is UTF-8 already; a byte-order mark there is not JSON and fails. The
@@ -199,8 +195,7 @@ std::string build_check_and_insert(std::string_view part) {
   return text;
 }
 
-std::optional<notification_request> read_link_message(std::string_view message,
-                                                      link_frame frame) {
+std::optional<notification_request> read_link_message(std::string_view message, link_frame frame) {
   rapidjson::Document document;
   if (!parse_link_message(document, message, frame) || !document.IsObject()) return std::nullopt;
 
@@ -211,10 +206,14 @@ std::optional<notification_request> read_link_message(std::string_view message,
   const rapidjson::Value* is_error = nullptr;
   for (const auto& member : document.GetObject()) {
     std::string_view name(member.name.GetString(), member.name.GetStringLength());
-    if (name == "action") action = &member.value;
-    else if (name == "title") title = &member.value;
-    else if (name == "msg") msg = &member.value;
-    else if (name == "is_error") is_error = &member.value;
+    if (name == "action")
+      action = &member.value;
+    else if (name == "title")
+      title = &member.value;
+    else if (name == "msg")
+      msg = &member.value;
+    else if (name == "is_error")
+      is_error = &member.value;
   }
   if (!action || !action->IsString() ||
       std::string_view(action->GetString(), action->GetStringLength()) != "show_notification")

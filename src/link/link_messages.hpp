@@ -21,7 +21,6 @@ enum class link_frame { text, binary };
 
 // Reads one message from a page. Returns the notification request it makes, or nothing
 // when the message is to be ignored (not JSON, not an object, another action).
-std::optional<notification_request> read_link_message(std::string_view message,
-                                                      link_frame frame);
+std::optional<notification_request> read_link_message(std::string_view message, link_frame frame);
 
 }  // namespace tallisk

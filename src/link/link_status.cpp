@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "link/link_port.hpp"
+
 namespace tallisk {
 
 void link_status::set_connected_pages(std::size_t count) {
@@ -42,7 +44,7 @@ void link_status::changed() {
 }
 
 std::string status_line(const link_status::state& state) {
-  if (state.port_in_use) return "Not serving pages: port 8765 is in use";
+  if (state.port_in_use) return "Not serving pages: port " TALLISK_LINK_PORT " is in use";
   if (state.connected_pages == 0) return "No page connected";
   if (state.connected_pages == 1) return "1 page connected";
   return std::to_string(state.connected_pages) + " pages connected";

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "log/log.hpp"
-#include "platform/socket_owner.hpp"
+#include "platform/net/socket_owner.hpp"
 
 namespace tallisk {
 
@@ -18,8 +18,7 @@ bool peer_is_this_users(const boost::asio::ip::tcp::socket& socket) {
   const socket_owner owner = owner_of_peer(local, remote);
   const std::string peer = "refused a connection from port " + std::to_string(remote.port());
   switch (owner.whose) {
-    case socket_owner::verdict::this_user:
-      return true;
+    case socket_owner::verdict::this_user: return true;
     case socket_owner::verdict::no_owners_kept:
       // Wine, a test setup rather than a desktop, keeps no owners: the Origin alone decides
       // there, as it did before owners were asked.

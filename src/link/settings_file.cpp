@@ -42,8 +42,8 @@ std::string settings_text_as_utf8(std::string_view bytes) {
   return utf8_from_utf16(units);
 }
 
-std::vector<std::string> parse_origin_list(
-    std::string_view value, const std::function<void(const std::string&)>& problem) {
+std::vector<std::string> parse_origin_list(std::string_view value,
+                                           const std::function<void(const std::string&)>& problem) {
   std::vector<std::string> origins;
   std::size_t entries = 0;
   for (std::string_view rest = value; !rest.empty();) {
@@ -84,14 +84,15 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
 
     auto equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problem_at(line_number, "expected 'allowed_origins = <origin>, <origin>...', found " +
-                                  quoted(line));
+      problem_at(line_number,
+                 "expected 'allowed_origins = <origin>, <origin>...', found " + quoted(line));
       continue;
     }
     std::string_view key = trim(line.substr(0, equals));
     std::string_view value = trim(line.substr(equals + 1));
     if (key != "allowed_origins") {
-      problem_at(line_number, "unknown setting " + quoted(key) + " (the one setting is allowed_origins)");
+      problem_at(line_number,
+                 "unknown setting " + quoted(key) + " (the one setting is allowed_origins)");
       continue;
     }
     if (setting_line != 0) {
@@ -100,8 +101,8 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
       continue;
     }
     setting_line = line_number;
-    allowed_origins = parse_origin_list(
-        value, [&](const std::string& what) { problem_at(line_number, what); });
+    allowed_origins =
+        parse_origin_list(value, [&](const std::string& what) { problem_at(line_number, what); });
   }
 
   allowed_origins_setting result;

@@ -21,8 +21,8 @@ bool is_host_char(char c) {
 }
 
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A host is checked, then, if a browser would write it differently, given in the form the
@@ -49,9 +49,12 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   std::uint64_t value = 0;
   for (char c : part) {
     unsigned digit = 0;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else
+      return std::nullopt;
     if (digit >= radix) return std::nullopt;
     value = value * radix + digit;
     if (value > 0xFFFFFFFFu) return std::nullopt;
@@ -79,8 +82,9 @@ std::optional<host_check> ipv4_check(std::string_view host, std::string_view las
     auto dot = rest.find('.');
     auto number = ipv4_number(rest.substr(0, dot));
     if (!number || numbers.size() == 4)
-      return refused(subject + " ends in a number, so browsers read its host as an IPv4 "
-                               "address, and it is not a valid one");
+      return refused(subject +
+                     " ends in a number, so browsers read its host as an IPv4 "
+                     "address, and it is not a valid one");
     numbers.push_back(*number);
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
@@ -170,8 +174,9 @@ std::string browser_ipv6_text(const boost::asio::ip::address_v6::bytes_type& byt
 
 host_check ipv6_check(std::string_view literal, const std::string& subject) {
   if (literal.find('%') != std::string_view::npos)
-    return refused(subject + " has a zone index ('%...') in its IPv6 address, which "
-                             "browsers never send in an origin");
+    return refused(subject +
+                   " has a zone index ('%...') in its IPv6 address, which "
+                   "browsers never send in an origin");
   boost::system::error_code ec;
   auto address = boost::asio::ip::make_address_v6(std::string(literal), ec);
   if (ec) return refused(subject + " has an invalid IPv6 address");
@@ -200,7 +205,8 @@ std::optional<std::string> port_problem(std::string_view port, std::string_view 
 
 std::optional<std::string> web_origin_problem(std::string_view origin) {
   const std::string subject = quoted(origin);
-  if (origin == "null") return subject + " is the origin of local files and sandboxed pages, which any page can claim";
+  if (origin == "null")
+    return subject + " is the origin of local files and sandboxed pages, which any page can claim";
   auto separator = origin.find("://");
   if (separator == std::string_view::npos)
     return subject + " is not a web origin such as https://vemora.com";

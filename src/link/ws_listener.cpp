@@ -40,8 +40,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& conne
 
 }  // namespace
 
-asio::awaitable<void> accept_connections(tcp::acceptor& acceptor,
-                                         connection_set& connected_clients,
+asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, connection_set& connected_clients,
                                          const std::vector<std::string>& allowed_origins,
                                          const ws_limits& limits) {
   auto executor = co_await asio::this_coro::executor;

@@ -12,12 +12,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "link/link_port.hpp"
 #include "link/port_holder.hpp"
 #include "link/ws_broadcast_loop.hpp"
 #include "link/ws_listener.hpp"
 #include "log/log.hpp"
 #include "notify/show_notification.hpp"
-#include "platform/listen_options.hpp"
+#include "platform/net/listen_options.hpp"
 
 namespace tallisk {
 
@@ -45,10 +46,10 @@ void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
 
 }  // namespace
 
-tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), 8765}; }
+tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), ws_link_port}; }
 
 std::string port_in_use_body(std::string_view holder) {
-  return "Port 8765 is " + std::string(holder) +
+  return "Port " TALLISK_LINK_PORT " is " + std::string(holder) +
          ". This copy serves no page; quit it from its tray menu.";
 }
 

@@ -15,8 +15,8 @@
 
 namespace tallisk {
 
-// Where pages reach the program: ws://127.0.0.1:8765/. IPv4 loopback only, so nothing on
-// the network, and nothing on ::1, can connect.
+// Where pages reach the program: ws://127.0.0.1:8765/ (ws_link_port). IPv4 loopback only,
+// so nothing on the network, and nothing on ::1, can connect.
 boost::asio::ip::tcp::endpoint ws_link_endpoint();
 
 // Shown once when the port is held by another program (most often a second copy of Tallisk),
@@ -44,7 +44,6 @@ void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
 // boost::system::system_error when it cannot listen.
 boost::asio::awaitable<void> ws_server_with_broadcast(
     const boost::asio::ip::tcp::endpoint& endpoint, connection_set& connected_clients,
-    message_queue& message_queue, const allowed_origins_setting& setting,
-    const ws_limits& limits);
+    message_queue& message_queue, const allowed_origins_setting& setting, const ws_limits& limits);
 
 }  // namespace tallisk

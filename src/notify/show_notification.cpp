@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "log/log.hpp"
-#include "platform/toast.hpp"
+#include "platform/toast/toast.hpp"
 
 namespace tallisk {
 namespace {
@@ -28,7 +28,6 @@ void show_notification(std::string_view title, std::string_view msg, bool is_err
         .body = std::string(msg),
         .duration = toast_duration::short_duration,
         .sound = toast_sound::default_sound,
-        .loop = false,
         .is_error = is_error,
     };
     show_toast(toast);

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/new_file.hpp"
-#include "support/temp_dir.hpp"
+#include "platform/files/new_file.hpp"
+#include "support/helpers/temp_dir.hpp"
 #include "text/base64.hpp"
 
 namespace tallisk {
@@ -28,7 +28,7 @@ std::uint32_t little_endian(const std::string& bytes, std::size_t offset, int wi
   return value;
 }
 
-TEST(IconB64, IsTheDefaultIconFileByteForByte) {
+TEST(icon_b64, is_the_default_icon_file_byte_for_byte) {
   std::string icon = decode_base64(icon_b64);
   ASSERT_EQ(icon.size(), 1150u);
   EXPECT_EQ(icon, read_file(DEFAULT_ICON_FILE));
@@ -39,12 +39,13 @@ TEST(IconB64, IsTheDefaultIconFileByteForByte) {
     std::uint32_t value;
   };
   const field header[] = {
-      {0, 2, 0},   {2, 2, 1},    {4, 2, 1},    {6, 1, 16},     {7, 1, 16},     {8, 1, 0},
-      {9, 1, 0},   {10, 2, 1},   {12, 2, 32},  {14, 4, 1128},  {18, 4, 22},    {22, 4, 40},
-      {26, 4, 16}, {30, 4, 32},  {34, 2, 1},   {36, 2, 32},    {38, 4, 0},     {42, 4, 1024},
-      {46, 4, 2835}, {50, 4, 2835}, {54, 4, 0}, {58, 4, 0},
+      {0, 2, 0},     {2, 2, 1},     {4, 2, 1},   {6, 1, 16},    {7, 1, 16},  {8, 1, 0},
+      {9, 1, 0},     {10, 2, 1},    {12, 2, 32}, {14, 4, 1128}, {18, 4, 22}, {22, 4, 40},
+      {26, 4, 16},   {30, 4, 32},   {34, 2, 1},  {36, 2, 32},   {38, 4, 0},  {42, 4, 1024},
+      {46, 4, 2835}, {50, 4, 2835}, {54, 4, 0},  {58, 4, 0},
   };
-  for (const auto& f : header) EXPECT_EQ(little_endian(icon, f.offset, f.width), f.value) << f.offset;
+  for (const auto& f : header)
+    EXPECT_EQ(little_endian(icon, f.offset, f.width), f.value) << f.offset;
 
   // The five bottom rows, bottom row first: two clear, a dark-grey line of 15, two clear.
   const std::string clear_row(64, '\0');
@@ -56,7 +57,7 @@ TEST(IconB64, IsTheDefaultIconFileByteForByte) {
     EXPECT_EQ(icon.substr(62 + 64 * row, 64), rows[row]) << "row " << row << " from the bottom";
 }
 
-TEST(WriteIconFile, WritesTheIconWhenNothingIsThere) {
+TEST(write_icon_file, writes_the_icon_when_nothing_is_there) {
   test::temp_dir dir;
   const fs::path icon_path = dir.path() / icon_file_name;
   write_icon_file(icon_path.string());
@@ -66,7 +67,7 @@ TEST(WriteIconFile, WritesTheIconWhenNothingIsThere) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(WriteIconFile, LeavesWhateverExistsAlone) {
+TEST(write_icon_file, leaves_whatever_exists_alone) {
   test::temp_dir dir;
   const fs::path icon_path = dir.path() / icon_file_name;
   for (const std::string& content : {std::string(), std::string("not an icon\0x", 13)}) {
@@ -84,7 +85,7 @@ TEST(WriteIconFile, LeavesWhateverExistsAlone) {
   EXPECT_FALSE(existing_icon_file(icon_path.string()));
 }
 
-TEST(WriteIconFile, AFailureIsSilentAndLeavesNoFile) {
+TEST(write_icon_file, a_failure_is_silent_and_leaves_no_file) {
   test::temp_dir dir;
   write_file(dir.path() / "not-a-directory", "x");
   const fs::path icon_path = dir.path() / "not-a-directory" / icon_file_name;
@@ -92,7 +93,7 @@ TEST(WriteIconFile, AFailureIsSilentAndLeavesNoFile) {
   EXPECT_FALSE(existing_icon_file(icon_path.string()));
 }
 
-TEST(WriteNewFile, NeverReplacesAFileThatAppearedMeanwhile) {
+TEST(write_new_file, never_replaces_a_file_that_appeared_meanwhile) {
   test::temp_dir dir;
   const fs::path path = dir.path() / "file";
   write_file(path, "theirs");

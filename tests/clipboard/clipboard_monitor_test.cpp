@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/expected_texts.hpp"
-#include "support/scripted_clipboard.hpp"
+#include "support/doubles/scripted_clipboard.hpp"
+#include "support/helpers/expected_texts.hpp"
 
 namespace tallisk {
 namespace {
@@ -27,7 +27,7 @@ std::vector<std::string> queued_after(std::vector<clipboard_read> reads,
   return texts;
 }
 
-TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
+TEST(clipboard_monitor, queues_each_newly_copied_part_code_once) {
   struct scenario {
     const char* name;
     std::vector<clipboard_read> reads;
@@ -46,11 +46,13 @@ TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
       {"an image-only clipboard reads as empty and is recorded",
        {U"AB-123", U"", U"AB-123"},
        {"AB-123"}},
-      {"failed reads change nothing", {U"", failed_read, U"AB-123", failed_read, U"AB-123"},
+      {"failed reads change nothing",
+       {U"", failed_read, U"AB-123", failed_read, U"AB-123"},
        {"AB-123"}},
       {"a failed first read counts as empty", {failed_read, U"AB-123"}, {"AB-123"}},
       {"non-ASCII parts go out escaped",
-       {U"", U"\u00c4\u00d6\u00dc-\u0660\u0661\u0662", U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"},
+       {U"", U"\u00c4\u00d6\u00dc-\u0660\u0661\u0662",
+        U"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404"},
        {R"(\u00c4\u00d6\u00dc-\u0660\u0661\u0662)",
         R"(\ud835\udc00\ud835\udc01\ud835\udc02\ud835\udc03\ud835\udc04)"}},
   };
@@ -62,7 +64,7 @@ TEST(ClipboardMonitor, QueuesEachNewlyCopiedPartCodeOnce) {
   }
 }
 
-TEST(ClipboardMonitor, RecordsEveryChangedTextEvenWhenItIsNoPartCode) {
+TEST(clipboard_monitor, records_every_changed_text_even_when_it_is_no_part_code) {
   std::string last_seen;
   EXPECT_TRUE(queued_after({U"AB-123", U" AB 123 ", failed_read}, &last_seen).empty());
   EXPECT_EQ(last_seen, "AB 123");

@@ -27,13 +27,14 @@ std::vector<bool> read_ucd_property(const std::string& file, const std::set<std:
     std::string span = line.substr(0, semicolon);
     auto dots = span.find("..");
     unsigned long first = std::stoul(span.substr(0, dots), nullptr, 16);
-    unsigned long last = dots == std::string::npos ? first : std::stoul(span.substr(dots + 2), nullptr, 16);
+    unsigned long last =
+        dots == std::string::npos ? first : std::stoul(span.substr(dots + 2), nullptr, 16);
     for (auto c = first; c <= last; ++c) has[c] = true;
   }
   return has;
 }
 
-TEST(UnicodeClasses, AgreeWithTheUnicodeCharacterDatabaseForEveryCodePoint) {
+TEST(unicode_classes, agree_with_the_unicode_character_database_for_every_code_point) {
   auto letters = read_ucd_property("DerivedGeneralCategory.txt", {"Lu", "Ll", "Lt", "Lm", "Lo"});
   auto numbers = read_ucd_property("DerivedNumericType.txt", {"Decimal", "Digit", "Numeric"});
   int letter_count = 0;

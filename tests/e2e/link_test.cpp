@@ -6,23 +6,22 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/expected_texts.hpp"
-#include "support/ws_test_client.hpp"
-#include "support/xclip_copy.hpp"
 #include "e2e/program_fixture.hpp"
 #include "link/missing_browser_warning.hpp"
-#include "support/notification_server.hpp"
-#include "support/virtual_display.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
 
-class Link : public ::testing::Test {
+class link_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
@@ -58,7 +57,7 @@ class Link : public ::testing::Test {
   std::unique_ptr<xclip_copy> clipboard;
 };
 
-TEST_F(Link, CopiedPartCodesReachEveryConnectedPageAsTheExactText) {
+TEST_F(link_test, copied_part_codes_reach_every_connected_page_as_the_exact_text) {
   auto first = page();
   auto second = page();
   const std::pair<std::string, std::string> copies[] = {
@@ -86,7 +85,7 @@ TEST_F(Link, CopiedPartCodesReachEveryConnectedPageAsTheExactText) {
   }
 }
 
-TEST_F(Link, PagesNotificationRequestsReachTheNotificationServer) {
+TEST_F(link_test, pages_notification_requests_reach_the_notification_server) {
   auto client = page();
   client->send(R"({"action": "show_notification", "title": "Vemora", "msg": "AB-123 added"})");
   // The same kind of request as UTF-16 in a binary message, with the error flag.
@@ -109,7 +108,7 @@ TEST_F(Link, PagesNotificationRequestsReachTheNotificationServer) {
   EXPECT_NE(calls[0].app_icon, calls[1].app_icon) << "the error flag shows";
 }
 
-TEST_F(Link, WithNoPageEachCopiedCodeBringsTheWarningAndIsDropped) {
+TEST_F(link_test, with_no_page_each_copied_code_brings_the_warning_and_is_dropped) {
   copy("AB-123");
   ASSERT_EQ(notifications.wait_for_calls(1, 10s).size(), 1u);
   copy("CD-456");
@@ -146,12 +145,12 @@ std::vector<std::string> listeners_on(unsigned short port) {
   return found;
 }
 
-TEST_F(Link, ListensOnTheIpv4LoopbackAddressOnly) {
+TEST_F(link_test, listens_on_the_ipv4_loopback_address_only) {
   EXPECT_EQ(listeners_on(link_port), std::vector<std::string>{"0100007F:223D"});
   EXPECT_FALSE(accepts_connections(boost::asio::ip::address_v6::loopback(), link_port));
 }
 
-TEST_F(Link, ASecondCopyRunsWithoutServingAndTheFirstGoesOn) {
+TEST_F(link_test, a_second_copy_runs_without_serving_and_the_first_goes_on) {
   installed_program second;
   auto second_running = second.start({display.environment_entry(), bus.environment_entry()});
   EXPECT_FALSE(second_running->wait_for_exit(1500ms)) << second.read_stderr();

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "e2e/program_fixture.hpp"
-#include "support/notification_server.hpp"
-#include "support/virtual_display.hpp"
-#include "support/ws_test_client.hpp"
-#include "support/xclip_copy.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -21,14 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class Presence : public ::testing::Test {
+class presence_test : public ::testing::Test {
  protected:
   std::vector<std::string> desktop() const {
     return {display.environment_entry(), bus.environment_entry()};
@@ -45,7 +44,7 @@ class Presence : public ::testing::Test {
   installed_program program;
 };
 
-TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
+TEST_F(presence_test, help_version_and_unknown_arguments_print_and_end_without_starting) {
   struct run {
     std::vector<std::string> arguments;
     int status;
@@ -56,13 +55,17 @@ TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
            {{"--help"}, 0, "Usage: tallisk [--config FILE]", ""},
            {{"--version"}, 0, "Tallisk " TALLISK_VERSION "\n", ""},
            {{"--allowed-origins"}, 0, "https://vemora.com\n", ""},
-           {{"--allowed-origins", "--config", "/nonexistent/t.conf"}, 0, "https://vemora.com\n",
+           {{"--allowed-origins", "--config", "/nonexistent/t.conf"},
+            0,
+            "https://vemora.com\n",
             "tallisk: /nonexistent/t.conf: does not exist"},
            {{"--bogus"}, 2, "", "tallisk: unknown argument '--bogus'\nUsage: tallisk"},
            {{"--config"}, 2, "", "tallisk: --config needs a file name\nUsage: tallisk"},
            {{"--browser-access"}, 2, "", "tallisk: --browser-access needs on or off\n"},
            {{"--browser-access", "yes"}, 2, "", "tallisk: --browser-access needs on or off\n"},
-           {{"--config", "/etc/a.conf", "--browser-access=on"}, 2, "",
+           {{"--config", "/etc/a.conf", "--browser-access=on"},
+            2,
+            "",
             "tallisk: --config does not go with --browser-access or --end-running\n"},
            {{"\x1b[31mred"}, 2, "", "unknown argument '?[31mred'"},
        }) {
@@ -90,7 +93,7 @@ TEST_F(Presence, HelpVersionAndUnknownArgumentsPrintAndEndWithoutStarting) {
   }
 }
 
-TEST_F(Presence, EndRunningEndsTheCopiesOfThisProgramFileAndNoOther) {
+TEST_F(presence_test, end_running_ends_the_copies_of_this_program_file_and_no_other) {
   // What an installer runs before it replaces the file: every copy started from it ends
   // (as Quit ends it), and a copy of another file, here one in another folder, runs on.
   auto running = program.start(desktop());
@@ -112,7 +115,7 @@ TEST_F(Presence, EndRunningEndsTheCopiesOfThisProgramFileAndNoOther) {
   EXPECT_EQ(program.read_stdout(), "tallisk: ended 0 running copies\n");
 }
 
-TEST_F(Presence, ConfigNamesTheSettingsFileInsteadOfTheUsualPlaces) {
+TEST_F(presence_test, config_names_the_settings_file_instead_of_the_usual_places) {
   // One beside the program that must not be read, and the one given.
   std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = http://beside.example\n";
   const fs::path given = program.folder() / "elsewhere" / "my settings.conf";
@@ -136,7 +139,7 @@ TEST_F(Presence, ConfigNamesTheSettingsFileInsteadOfTheUsualPlaces) {
       << program.read_log();
 }
 
-TEST_F(Presence, AMissingConfigFileIsReportedAndTheDefaultOriginIsUsed) {
+TEST_F(presence_test, a_missing_config_file_is_reported_and_the_default_origin_is_used) {
   const fs::path missing = program.folder() / "missing.conf";
   auto running = program.start(desktop(), {}, {"--config=" + missing.string()});
   auto calls = notifications.wait_for_calls(1, 10s);
@@ -147,7 +150,7 @@ TEST_F(Presence, AMissingConfigFileIsReportedAndTheDefaultOriginIsUsed) {
   EXPECT_FALSE(running->wait_for_exit(200ms));
 }
 
-TEST_F(Presence, TheLogFileTellsTheRunWithoutWhatWasCopied) {
+TEST_F(presence_test, the_log_file_tells_the_run_without_what_was_copied) {
   std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
   auto running = program.start(desktop());
   ASSERT_TRUE(eventually([] {
@@ -186,9 +189,10 @@ TEST_F(Presence, TheLogFileTellsTheRunWithoutWhatWasCopied) {
     texts.push_back(line.substr(26));
   }
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0].rfind("Tallisk: Tallisk " TALLISK_VERSION " started from " +
-                               program.folder().string(), 0),
-            0u)
+  EXPECT_EQ(
+      texts[0].rfind(
+          "Tallisk: Tallisk " TALLISK_VERSION " started from " + program.folder().string(), 0),
+      0u)
       << log;
   EXPECT_TRUE(contains(log, "settings: " + (program.folder() / "tallisk.conf").string() +
                                 "; allowed origins: " + page_origin))
@@ -201,10 +205,9 @@ TEST_F(Presence, TheLogFileTellsTheRunWithoutWhatWasCopied) {
   EXPECT_TRUE(contains(program.read_stderr(), "Tallisk: a copied part code went to 1 page"));
 }
 
-TEST_F(Presence, APortHeldByAnotherProgramIsToldOnceAndCopiedCodesDoNotPileUp) {
+TEST_F(presence_test, a_port_held_by_another_program_is_told_once_and_copied_codes_do_not_pile_up) {
   boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor holder(
-      io, {boost::asio::ip::address_v4::loopback(), link_port});
+  boost::asio::ip::tcp::acceptor holder(io, {boost::asio::ip::address_v4::loopback(), link_port});
 
   auto running = program.start(desktop());
   auto calls = notifications.wait_for_calls(1, 10s);
@@ -214,8 +217,9 @@ TEST_F(Presence, APortHeldByAnotherProgramIsToldOnceAndCopiedCodesDoNotPileUp) {
   // The holder is this test, a program of the same user.
   EXPECT_TRUE(contains(calls[0].body, "Port 8765 is held by another of your programs"))
       << calls[0].body;
-  EXPECT_TRUE(log_shows("(the port is held by another of your programs); this copy will not "
-                        "serve pages"));
+  EXPECT_TRUE(
+      log_shows("(the port is held by another of your programs); this copy will not "
+                "serve pages"));
 
   // Each code copied now is taken off the queue and dropped, with no warning per copy.
   for (const std::string code : {"AB-12345", "CD-67890"}) {

@@ -16,7 +16,8 @@ std::unique_ptr<child_process> installed_program::start(std::vector<std::string>
   options.environment = std::move(environment);
   for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"}) {
     bool given = false;
-    for (const auto& entry : options.environment) given |= entry.rfind(std::string(name) + "=", 0) == 0;
+    for (const auto& entry : options.environment)
+      given |= entry.rfind(std::string(name) + "=", 0) == 0;
     if (!given) options.unset.push_back(name);
   }
   // Its own settings and runtime folders, so that nothing of the test machine's user leaks in.

@@ -12,9 +12,9 @@
 #include "e2e/program_fixture.hpp"
 #include "link/allowed_origins.hpp"
 #include "link/ws_server.hpp"
-#include "support/notification_server.hpp"
-#include "support/virtual_display.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -24,8 +24,6 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr unsigned short link_port = 8765;
-
 // The first line of `text` that holds `part`, or "" when none does.
 std::string line_with(const std::string& text, const std::string& part) {
   std::istringstream lines(text);
@@ -34,7 +32,7 @@ std::string line_with(const std::string& text, const std::string& part) {
   return "";
 }
 
-class BrokenSettingsFile : public ::testing::Test {
+class broken_settings_file_test : public ::testing::Test {
  protected:
   virtual_display display;
   private_bus bus;
@@ -44,7 +42,7 @@ class BrokenSettingsFile : public ::testing::Test {
   const fs::path user_file = program.folder() / "config" / "tallisk" / "tallisk.conf";
 };
 
-TEST_F(BrokenSettingsFile, IsReportedWithItsLineAndOnlyTheDefaultOriginGetsIn) {
+TEST_F(broken_settings_file_test, is_reported_with_its_line_and_only_the_default_origin_gets_in) {
   fs::create_directories(user_file.parent_path());
   // The broken entry on the second line, beside a valid one.
   std::ofstream(user_file) << "# pages that may connect\n"

@@ -8,9 +8,9 @@
 
 #include "app/icon_file.hpp"
 #include "e2e/program_fixture.hpp"
-#include "support/fake_watcher.hpp"
-#include "support/tray_host.hpp"
-#include "support/virtual_display.hpp"
+#include "support/peers/fake_watcher.hpp"
+#include "support/peers/tray_host.hpp"
+#include "support/peers/virtual_display.hpp"
 #include "text/base64.hpp"
 
 namespace tallisk::test {
@@ -25,7 +25,7 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
-class StartUp : public ::testing::Test {
+class start_up_test : public ::testing::Test {
  protected:
   virtual_display display;
   private_bus bus;
@@ -36,7 +36,7 @@ class StartUp : public ::testing::Test {
   }
 };
 
-TEST_F(StartUp, WritesTheIconFileBesideItselfAndEndsWithStatusZeroOnSignals) {
+TEST_F(start_up_test, writes_the_icon_file_beside_itself_and_ends_with_status_zero_on_signals) {
   for (int signal_number : {SIGTERM, SIGINT}) {
     auto running = program.start(desktop());
     const fs::path icon = program.folder() / "app_icon.ico";
@@ -48,7 +48,7 @@ TEST_F(StartUp, WritesTheIconFileBesideItselfAndEndsWithStatusZeroOnSignals) {
   }
 }
 
-TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
+TEST_F(start_up_test, shows_its_tray_icon_and_its_menus_quit_ends_it_with_status_zero) {
   fake_watcher watcher(bus.address());
   auto running = program.start(desktop());
   auto registration = watcher.wait_for_registration();
@@ -87,7 +87,7 @@ TEST_F(StartUp, ShowsItsTrayIconAndItsMenusQuitEndsItWithStatusZero) {
   EXPECT_EQ(running->wait_for_exit(5s), 0);
 }
 
-TEST_F(StartUp, LeavesAnExistingIconFileByteForByte) {
+TEST_F(start_up_test, leaves_an_existing_icon_file_byte_for_byte) {
   const std::string theirs("\x00\x01 not really an icon", 21);
   std::ofstream(program.folder() / "app_icon.ico", std::ios::binary) << theirs;
   auto running = program.start(desktop());
@@ -95,13 +95,13 @@ TEST_F(StartUp, LeavesAnExistingIconFileByteForByte) {
   EXPECT_EQ(read_file(program.folder() / "app_icon.ico"), theirs);
 }
 
-TEST_F(StartUp, RunsWithoutErrorFromAReadOnlyFolder) {
+TEST_F(start_up_test, runs_without_error_from_a_read_only_folder) {
   // Root writes anywhere, so the program runs as nobody in a folder that is not theirs.
   fs::permissions(program.folder(), fs::perms::owner_all | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec);
-  auto running = program.start(desktop(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                           "--clear-groups"});
+  auto running =
+      program.start(desktop(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   EXPECT_FALSE(running->wait_for_exit(1500ms)) << program.read_stderr();
   EXPECT_FALSE(fs::exists(program.folder() / "app_icon.ico"));
   // Whatever the desktop lacks may be said; the icon file is not the user's concern.
@@ -111,7 +111,7 @@ TEST_F(StartUp, RunsWithoutErrorFromAReadOnlyFolder) {
   EXPECT_EQ(running->wait_for_exit(5s), 0);
 }
 
-TEST(StartUpWithoutDesktop, SaysOnceWhatItCannotDoAndKeepsRunning) {
+TEST(start_up_without_desktop, says_once_what_it_cannot_do_and_keeps_running) {
   installed_program program;
   auto running = program.start({});
   // Long enough for many clipboard polls.

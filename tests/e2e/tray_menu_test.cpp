@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "e2e/program_fixture.hpp"
-#include "support/fake_watcher.hpp"
-#include "support/link_server.hpp"
-#include "support/virtual_display.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/peers/fake_watcher.hpp"
+#include "support/peers/link_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr unsigned short link_port = 8765;
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
 const std::string page_origin = "http://127.0.0.1:8000";
 
@@ -34,7 +33,7 @@ struct shown_entry {
   std::optional<std::int32_t> check;
 };
 
-class TrayMenu : public ::testing::Test {
+class tray_menu_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
@@ -89,12 +88,13 @@ class TrayMenu : public ::testing::Test {
   fake_watcher watcher{bus.address()};
   installed_program program;
   std::unique_ptr<child_process> running;
-  std::unique_ptr<sdbus::IConnection> host = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  std::unique_ptr<sdbus::IConnection> host =
+      sdbus::createSessionBusConnectionWithAddress(bus.address());
   std::string service;
   std::unique_ptr<sdbus::IProxy> menu;
 };
 
-TEST_F(TrayMenu, TheStatusLineFollowsThePagesAndTellsTheHostWhenItChanges) {
+TEST_F(tray_menu_test, the_status_line_follows_the_pages_and_tells_the_host_when_it_changes) {
   auto entries = shown();
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].label, "No page connected");
@@ -148,7 +148,7 @@ TEST_F(TrayMenu, TheStatusLineFollowsThePagesAndTellsTheHostWhenItChanges) {
   listener->leaveEventLoop();
 }
 
-TEST_F(TrayMenu, StartAtSignInWritesAndRemovesTheAutostartEntry) {
+TEST_F(tray_menu_test, start_at_sign_in_writes_and_removes_the_autostart_entry) {
   // The fixture gives the program XDG_CONFIG_HOME=<its folder>/config.
   const fs::path entry = program.folder() / "config" / "autostart" / "tallisk.desktop";
   ASSERT_FALSE(fs::exists(entry));

@@ -10,19 +10,18 @@
 #include <thread>
 
 #include "e2e/program_fixture.hpp"
-#include "support/expected_texts.hpp"
-#include "support/notification_server.hpp"
-#include "support/virtual_display.hpp"
-#include "support/wayland_session.hpp"
-#include "support/ws_test_client.hpp"
-#include "support/xclip_copy.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/wayland_session.hpp"
+#include "support/peers/ws_test_client.hpp"
+#include "support/peers/xclip_copy.hpp"
 
 namespace tallisk::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned short link_port = 8765;
 const std::string page_origin = "http://127.0.0.1:8000";
 const std::string wayland_choice_line =
     "clipboard: read through the Wayland compositor's data-control "
@@ -32,9 +31,7 @@ const std::string wayland_choice_line =
 // between two of its reads.
 class paused_program {
  public:
-  explicit paused_program(child_process& program) : program_(program) {
-    program_.signal(SIGSTOP);
-  }
+  explicit paused_program(child_process& program) : program_(program) { program_.signal(SIGSTOP); }
   ~paused_program() { program_.signal(SIGCONT); }
   paused_program(const paused_program&) = delete;
   paused_program& operator=(const paused_program&) = delete;
@@ -43,7 +40,7 @@ class paused_program {
   child_process& program_;
 };
 
-class WaylandLink : public ::testing::Test {
+class wayland_link_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
@@ -84,7 +81,7 @@ class WaylandLink : public ::testing::Test {
   std::optional<ws_test_client> page;
 };
 
-TEST_F(WaylandLink, CopiedCodesReachThePageExactlyOnceThroughDataControl) {
+TEST_F(wayland_link_test, copied_codes_reach_the_page_exactly_once_through_data_control) {
   struct step {
     const char* what;
     std::string copied;
@@ -96,7 +93,10 @@ TEST_F(WaylandLink, CopiedCodesReachThePageExactlyOnceThroughDataControl) {
       {"the same code copied again", "AB-123", ""},
       {"a text too short", "xyz", ""},
       {"four letters", "ABCD", ""},
-      {"a combining mark", "ABC\u064e" "DE", ""},
+      {"a combining mark",
+       "ABC\u064e"
+       "DE",
+       ""},
       {"umlauts and Arabic-Indic digits", "\u00c4\u00d6\u00dc-\u0660\u0661\u0662",
        R"(\u00c4\u00d6\u00dc-\u0660\u0661\u0662)"},
       {"five mathematical bold capitals", "\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404",

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "support/ico_fixture.hpp"
-#include "support/temp_dir.hpp"
+#include "support/helpers/ico_fixture.hpp"
+#include "support/helpers/temp_dir.hpp"
 
 namespace tallisk {
 namespace {
@@ -43,7 +43,7 @@ std::string failure_of(const bytes& file) {
   return "decoded";
 }
 
-TEST(IcoImage, BitmapPixelsComeOutTopRowFirstAsArgb) {
+TEST(ico_image, bitmap_pixels_come_out_top_row_first_as_argb) {
   // Three wide, so that the mask rows need padding and rows cannot be mistaken for columns.
   const std::vector<std::uint32_t> argb = {0xFF102030, 0x80405060, 0x00000000,
                                            0x01FFFFFF, 0xFE0000FF, 0x7F00FF00};
@@ -54,15 +54,14 @@ TEST(IcoImage, BitmapPixelsComeOutTopRowFirstAsArgb) {
   EXPECT_EQ(images[0].pixels, argb);
 }
 
-TEST(IcoImage, BitmapWithoutAlphaTakesItsShapeFromTheMask) {
+TEST(ico_image, bitmap_without_alpha_takes_its_shape_from_the_mask) {
   const std::vector<std::uint32_t> rgb = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
-  const auto images =
-      decode_ico(ico_file({bitmap_entry(2, 2, rgb, {true, false, false, true})}));
+  const auto images = decode_ico(ico_file({bitmap_entry(2, 2, rgb, {true, false, false, true})}));
   ASSERT_EQ(images.size(), 1u);
   EXPECT_THAT(images[0].pixels, ElementsAre(0x00000000, 0xFF445566, 0xFF778899, 0x00000000));
 }
 
-TEST(IcoImage, PngEntryIsDecoded) {
+TEST(ico_image, png_entry_is_decoded) {
   const bytes png = png_picture(2, 1, {0x10, 0x20, 0x30, 0xFF, 0xAA, 0xBB, 0xCC, 0x40});
   const auto images = decode_ico(ico_file({png}));
   ASSERT_EQ(images.size(), 1u);
@@ -71,7 +70,7 @@ TEST(IcoImage, PngEntryIsDecoded) {
   EXPECT_THAT(images[0].pixels, ElementsAre(0xFF102030, 0x40AABBCC));
 }
 
-TEST(IcoImage, UnsupportedEntriesArePassedOverWhenAnotherDecodes) {
+TEST(ico_image, unsupported_entries_are_passed_over_when_another_decodes) {
   const bytes eight_bit = bitmap_entry(1, 1, {0xFF000000}, {}, 8);
   const auto images = decode_ico(ico_file({eight_bit, bitmap_entry(1, 1, {0xFF0000FF})}));
   ASSERT_EQ(images.size(), 1u);
@@ -80,7 +79,7 @@ TEST(IcoImage, UnsupportedEntriesArePassedOverWhenAnotherDecodes) {
 
 // Sizes and offsets a broken or hostile file may claim; each must end in a readable
 // refusal, and none may read outside the bytes (the sanitizers watch that).
-TEST(IcoImage, RefusesFilesThatAreBrokenOrLie) {
+TEST(ico_image, refuses_files_that_are_broken_or_lie) {
   const bytes good = ico_file({bitmap_entry(2, 2, {1, 2, 3, 4})});
   auto patched = [&](std::size_t at, std::uint32_t value, int width) {
     bytes b = good;
@@ -125,14 +124,13 @@ TEST(IcoImage, RefusesFilesThatAreBrokenOrLie) {
 }
 
 // A multi-size icon as icon editors write one: every size comes out, each once.
-TEST(IcoImage, EachSizeOfANormalIconIsDecodedOnce) {
+TEST(ico_image, each_size_of_a_normal_icon_is_decoded_once) {
   auto square = [](int side, std::uint32_t argb) {
     return bitmap_entry(side, side, std::vector<std::uint32_t>(side * side, argb));
   };
   const bytes big = png_picture(256, 256, bytes(256 * 256 * 4, 0x5A));
-  const auto images = decode_ico(
-      ico_file({square(16, 0xFF000010), square(32, 0xFF000020), square(48, 0xFF000030), big,
-                square(32, 0xFF0000FF)}));
+  const auto images = decode_ico(ico_file({square(16, 0xFF000010), square(32, 0xFF000020),
+                                           square(48, 0xFF000030), big, square(32, 0xFF0000FF)}));
   std::vector<std::pair<int, int>> sizes;
   for (const auto& image : images) sizes.emplace_back(image.width, image.height);
   EXPECT_THAT(sizes, ElementsAre(std::pair{16, 16}, std::pair{32, 32}, std::pair{48, 48},
@@ -145,7 +143,7 @@ TEST(IcoImage, EachSizeOfANormalIconIsDecodedOnce) {
 // Directories that claim many pictures, or pictures larger than an icon, end in a readable
 // refusal or a bounded set of pictures: never an allocation that ends the program (under
 // AddressSanitizer a request of gigabytes aborts the test).
-TEST(IcoImage, HostileDirectoriesCannotMakeTheDecoderAllocateWithoutBound) {
+TEST(ico_image, hostile_directories_cannot_make_the_decoder_allocate_without_bound) {
   const bytes huge = png_picture(1024, 1024, bytes(1024 * 1024 * 4, 0));
   const bytes largest = png_picture(256, 256, bytes(256 * 256 * 4, 0x11));
   const bytes small = bitmap_entry(16, 16, test::sample_pixels_16());
@@ -163,7 +161,7 @@ TEST(IcoImage, HostileDirectoriesCannotMakeTheDecoderAllocateWithoutBound) {
   }
 }
 
-TEST(IcoImage, ThePixelsKeptAreBoundedWhateverSizesTheFileLists) {
+TEST(ico_image, the_pixels_kept_are_bounded_whatever_sizes_the_file_lists) {
   std::vector<bytes> entries;
   for (png_uint_32 side = 256; side > 236; --side)
     entries.push_back(png_picture(side, side, bytes(std::size_t{side} * side * 4, 0x22)));
@@ -176,7 +174,7 @@ TEST(IcoImage, ThePixelsKeptAreBoundedWhateverSizesTheFileLists) {
   EXPECT_GT(images.size(), 1u);
 }
 
-TEST(IcoImage, OnlyTheFirstEntriesOfALongDirectoryAreLookedAt) {
+TEST(ico_image, only_the_first_entries_of_a_long_directory_are_looked_at) {
   const bytes eight_bit = bitmap_entry(1, 1, {0xFF000000}, {}, 8);
   std::vector<bytes> entries(max_ico_entries_examined, eight_bit);
   entries.push_back(bitmap_entry(1, 1, {0xFF0000FF}));
@@ -185,7 +183,7 @@ TEST(IcoImage, OnlyTheFirstEntriesOfALongDirectoryAreLookedAt) {
   EXPECT_EQ(decode_ico(ico_file(entries)).size(), 1u);
 }
 
-TEST(IcoImage, EveryTruncationOfAValidFileIsRefused) {
+TEST(ico_image, every_truncation_of_a_valid_file_is_refused) {
   const bytes good = ico_file({bitmap_entry(16, 16, test::sample_pixels_16())});
   ASSERT_NO_THROW(decode_ico(good));
   for (std::size_t size = 0; size < good.size(); ++size) {
@@ -194,7 +192,7 @@ TEST(IcoImage, EveryTruncationOfAValidFileIsRefused) {
   }
 }
 
-TEST(IcoImage, ReadsFilesAndRefusesWhatIsNotOne) {
+TEST(ico_image, reads_files_and_refuses_what_is_not_one) {
   test::temp_dir dir;
   const auto file = dir.path() / "app_icon.ico";
   const bytes good = ico_file({bitmap_entry(16, 16, test::sample_pixels_16())});

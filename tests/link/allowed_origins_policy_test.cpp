@@ -19,8 +19,7 @@ TEST(allowed_origins_policy, a_list_of_origins_is_used_as_written) {
     std::vector<std::string> origins;
   } cases[] = {
       {"https://a.example", {"https://a.example"}},
-      {"https://a.example, http://127.0.0.1:8000",
-       {"https://a.example", "http://127.0.0.1:8000"}},
+      {"https://a.example, http://127.0.0.1:8000", {"https://a.example", "http://127.0.0.1:8000"}},
       {"  https://a.example\thttps://b.example  ", {"https://a.example", "https://b.example"}},
       // Pasted into a policy editor with its line breaks.
       {"https://a.example\r\nhttps://b.example\n", {"https://a.example", "https://b.example"}},

@@ -19,7 +19,7 @@
 #include "link/allowed_origins.hpp"
 #include "link/settings_file.hpp"
 #include "link/web_origin.hpp"
-#include "support/temp_dir.hpp"
+#include "support/helpers/temp_dir.hpp"
 
 namespace tallisk {
 namespace {
@@ -29,14 +29,28 @@ namespace fs = std::filesystem;
 const std::vector<std::string> default_list = {"https://vemora.com"};
 
 TEST(web_origin, accepts_origins_as_browsers_write_them) {
-  for (const char* origin :
-       {"https://vemora.com", "http://localhost:3000", "http://127.0.0.1:8000",
-        "https://[::1]:8443", "http://[2001:db8::1]", "https://a-b.example.co.uk",
-        "https://xn--mller-kva.de", "https://vemora.com:65535", "http://localhost",
-        "http://my_host:8000", "https://_dmarc.example", "http://[::ffff:7f00:1]",
-        "http://[::ffff:7f00:1]:8000", "http://[fe80::1]", "http://[1::1:0:0:1]",
-        "http://[::]", "http://[1:2:3:4:5:6:7:8]", "http://[1:0:2:3:4:5:6:7]", "http://0.0.0.0", "http://10.0.0.255:81",
-        "http://0xg.example", "http://a.08x"})
+  for (const char* origin : {"https://vemora.com",
+                             "http://localhost:3000",
+                             "http://127.0.0.1:8000",
+                             "https://[::1]:8443",
+                             "http://[2001:db8::1]",
+                             "https://a-b.example.co.uk",
+                             "https://xn--mller-kva.de",
+                             "https://vemora.com:65535",
+                             "http://localhost",
+                             "http://my_host:8000",
+                             "https://_dmarc.example",
+                             "http://[::ffff:7f00:1]",
+                             "http://[::ffff:7f00:1]:8000",
+                             "http://[fe80::1]",
+                             "http://[1::1:0:0:1]",
+                             "http://[::]",
+                             "http://[1:2:3:4:5:6:7:8]",
+                             "http://[1:0:2:3:4:5:6:7]",
+                             "http://0.0.0.0",
+                             "http://10.0.0.255:81",
+                             "http://0xg.example",
+                             "http://a.08x"})
     EXPECT_EQ(web_origin_problem(origin), std::nullopt) << origin;
 }
 
@@ -215,9 +229,8 @@ TEST_F(loading, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
     ASSERT_EQ(setting.problems.size(), 1u) << file.string();
     EXPECT_TRUE(setting.problems[0].starts_with(file.string())) << setting.problems[0];
     EXPECT_NE(setting.problems[0].find(problem), std::string::npos) << setting.problems[0];
-    EXPECT_NE(
-        describe_allowed_origins_problems(setting).find("only pages from https://vemora.com"),
-        std::string::npos);
+    EXPECT_NE(describe_allowed_origins_problems(setting).find("only pages from https://vemora.com"),
+              std::string::npos);
   }
 }
 
@@ -234,7 +247,8 @@ std::string utf16_with_bom(std::u16string_view text, bool little_endian) {
 }
 
 TEST_F(loading, a_utf16_file_with_a_byte_order_mark_reads_like_utf8) {
-  const std::u16string text = u"# caf\u00e9\r\nallowed_origins = http://a.example, https://b.example\r\n";
+  const std::u16string text =
+      u"# caf\u00e9\r\nallowed_origins = http://a.example, https://b.example\r\n";
   for (bool little_endian : {true, false}) {
     file_path file = write("tallisk.conf", utf16_with_bom(text, little_endian));
     auto setting = load_allowed_origins({file});
@@ -248,7 +262,11 @@ TEST_F(loading, a_utf16_file_with_a_byte_order_mark_reads_like_utf8) {
   file_path no_mark = write("tallisk.conf", utf16_with_bom(text, true).substr(2));
   EXPECT_FALSE(load_allowed_origins({no_mark}).problems.empty());
   // Odd bytes and a lone surrogate: a clean problem, not a crash.
-  EXPECT_EQ(settings_text_as_utf8(std::string_view("\xFF\xFE" "a\0\x00\xD8" "b", 7)), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(settings_text_as_utf8(std::string_view("\xFF\xFE"
+                                                   "a\0\x00\xD8"
+                                                   "b",
+                                                   7)),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST_F(loading, a_tallisk_conf_txt_where_no_tallisk_conf_is_says_what_to_rename) {
@@ -339,7 +357,8 @@ TEST_F(loading, a_fifo_swapped_in_for_the_file_never_hangs_the_load) {
     if (setting.problems.empty())
       EXPECT_EQ(setting.allowed_origins, std::vector<std::string>{"http://swap.example"});
     else
-      EXPECT_EQ(setting.problems, std::vector<std::string>{file.string() + ": is not a regular file"});
+      EXPECT_EQ(setting.problems,
+                std::vector<std::string>{file.string() + ": is not a regular file"});
   }
   stop = true;
   swapper.join();

@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-TEST(BuildCheckAndInsert, WritesTheExactAsciiText) {
+TEST(build_check_and_insert, writes_the_exact_ascii_text) {
   struct example {
     std::u32string part;
     std::string part_json;
@@ -33,7 +33,7 @@ TEST(BuildCheckAndInsert, WritesTheExactAsciiText) {
   EXPECT_EQ(build_check_and_insert("AB-123").size(), 42u + 6u);
 }
 
-TEST(BuildCheckAndInsert, EscapesWhatJsonRequiresShouldSuchTextEverArrive) {
+TEST(build_check_and_insert, escapes_what_json_requires_should_such_text_ever_arrive) {
   EXPECT_EQ(build_check_and_insert("a\"b\\c\n\x01"),
             R"({"action": "check_and_insert", "part": "a\"b\\c\n\u0001"})");
 }
@@ -57,11 +57,11 @@ void expect_read(const read_case& c, link_frame frame) {
   EXPECT_EQ(request->is_error, c.is_error);
 }
 
-TEST(ReadLinkMessage, TextMessages) {
+TEST(read_link_message, text_messages) {
   const read_case cases[] = {
       {"action only", R"({"action":"show_notification"})", true, "Vemora", ""},
-      {"title, msg and more", R"({"action": "show_notification", "title": "T", "msg": "M", "x": [1]})",
-       true, "T", "M"},
+      {"title, msg and more",
+       R"({"action": "show_notification", "title": "T", "msg": "M", "x": [1]})", true, "T", "M"},
       {"white space around", " \n{\"action\":\"show_notification\",\"msg\":\"M\"}\r\n\t", true,
        "Vemora", "M"},
       {"last duplicate wins", R"({"action":"nope","action":"show_notification"})", true, "Vemora"},
@@ -72,8 +72,9 @@ TEST(ReadLinkMessage, TextMessages) {
       {"is_error false", R"({"action":"show_notification","is_error":false})", true, "Vemora"},
       {"is_error not a boolean", R"({"action":"show_notification","is_error":"yes"})", true,
        "Vemora"},
-      {"Arabic and emoji", "{\"action\":\"show_notification\",\"title\":\"\\u26a0\\ufe0f \xd8\xba\"}",
-       true, "\xe2\x9a\xa0\xef\xb8\x8f \xd8\xba"},
+      {"Arabic and emoji",
+       "{\"action\":\"show_notification\",\"title\":\"\\u26a0\\ufe0f \xd8\xba\"}", true,
+       "\xe2\x9a\xa0\xef\xb8\x8f \xd8\xba"},
       {"escaped NUL kept", R"({"action":"show_notification","msg":"a\u0000b"})", true, "Vemora",
        "a\0b"s},
       {"NaN member", R"({"action":"show_notification","n":NaN,"i":-Infinity})", true, "Vemora"},
@@ -103,8 +104,7 @@ TEST(ReadLinkMessage, TextMessages) {
        false},
       {"two low surrogate escapes", R"({"action":"show_notification","msg":"\udc00\udc00"})",
        false},
-      {"reversed surrogate pair", R"({"action":"show_notification","msg":"\ude00\ud83d"})",
-       false},
+      {"reversed surrogate pair", R"({"action":"show_notification","msg":"\ude00\ud83d"})", false},
       {"lone surrogate in a member name", R"({"action":"show_notification","\udfff":1})", false},
       {"lone surrogate in an ignored array", R"({"action":"show_notification","x":["\udc00"]})",
        false},
@@ -116,7 +116,7 @@ TEST(ReadLinkMessage, TextMessages) {
   for (const auto& c : cases) expect_read(c, link_frame::text);
 }
 
-TEST(ReadLinkMessage, APresentTitleOrMsgIsShownAsItsJsonText) {
+TEST(read_link_message, a_present_title_or_msg_is_shown_as_its_json_text) {
   const read_case cases[] = {
       {"null", R"({"action":"show_notification","title":null,"msg":null})", true, "null", "null"},
       {"numbers", R"({"action":"show_notification","title":42,"msg":-1.5})", true, "42", "-1.5"},
@@ -153,7 +153,7 @@ std::string encode(std::u32string_view text, int unit_bytes, bool big_endian, bo
   return bytes;
 }
 
-TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
+TEST(read_link_message, binary_messages_in_every_json_encoding) {
   const std::u32string text = U"{\"action\":\"show_notification\",\"title\":\"\u0639\U0001F600\"}";
   const std::string title_utf8 = "\xd8\xb9\xf0\x9f\x98\x80";
   const std::string utf8 = R"({"action":"show_notification","title":")" + title_utf8 + "\"}";
@@ -177,7 +177,9 @@ TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
       {"odd UTF-16 length", encode(text, 2, false, false) + "x", false},
       {"not JSON", encode(U"hello", 2, false, false), false},
       {"UTF-32LE with a surrogate code point",
-       encode(U"{\"action\":\"show_notification\",\"title\":\"A\xDC00" U"B\"}", 4, false, false),
+       encode(U"{\"action\":\"show_notification\",\"title\":\"A\xDC00"
+              U"B\"}",
+              4, false, false),
        false},
       {"UTF-32BE with a surrogate code point",
        encode(U"{\"action\":\"show_notification\",\"msg\":\"\xD83D\xDE00\"}", 4, true, true),
@@ -202,7 +204,7 @@ TEST(ReadLinkMessage, BinaryMessagesInEveryJsonEncoding) {
   for (const auto& c : cases) expect_read(c, link_frame::binary);
 }
 
-TEST(ReadLinkMessage, DeepNestingIsIgnoredNotAStackOverflow) {
+TEST(read_link_message, deep_nesting_is_ignored_not_a_stack_overflow) {
   auto nested = [](int depth) {
     return R"({"action":"show_notification","title":)" + std::string(depth, '[') +
            std::string(depth, ']') + "}";

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/captured_log.hpp"
-#include "support/link_server.hpp"
-#include "support/other_user.hpp"
-#include "support/recording_toast.hpp"
-#include "support/tcp_peer_process.hpp"
+#include "support/doubles/recording_toast.hpp"
+#include "support/helpers/captured_log.hpp"
+#include "support/helpers/other_user.hpp"
+#include "support/peers/link_server.hpp"
+#include "support/peers/tcp_peer_process.hpp"
 
 namespace tallisk::test {
 namespace {

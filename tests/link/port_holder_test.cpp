@@ -9,11 +9,11 @@
 
 #include "link/port_holder.hpp"
 #include "link/ws_server.hpp"
-#include "support/captured_log.hpp"
-#include "support/eventually.hpp"
-#include "support/other_user.hpp"
-#include "support/recording_toast.hpp"
-#include "support/tcp_peer_process.hpp"
+#include "support/doubles/recording_toast.hpp"
+#include "support/helpers/captured_log.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/helpers/other_user.hpp"
+#include "support/peers/tcp_peer_process.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -38,7 +38,8 @@ TEST(port_holder, the_log_says_whose_program_holds_the_link_port) {
   };
   for (const auto& held : cases) {
     std::optional<tcp_peer_process> holder;
-    if (held.holder) holder.emplace(*held.holder, "listen", held.address, ws_link_endpoint().port());
+    if (held.holder)
+      holder.emplace(*held.holder, "listen", held.address, ws_link_endpoint().port());
     EXPECT_EQ(describe_port_holder(ws_link_endpoint()), held.words) << held.address;
     if (!held.holder) continue;
 

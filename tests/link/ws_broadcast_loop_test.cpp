@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "link/missing_browser_warning.hpp"
-#include "support/eventually.hpp"
-#include "support/expected_texts.hpp"
-#include "support/link_server.hpp"
-#include "support/recording_toast.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/doubles/recording_toast.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/peers/link_server.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -62,8 +62,7 @@ TEST_F(broadcast_loop_test, a_page_gone_without_closing_does_not_stop_the_others
 TEST_F(broadcast_loop_test, queued_messages_leave_one_per_cycle_in_queue_order) {
   link_server server;
   auto pages = open_pages(server, 1);
-  for (int i = 1; i <= 5; ++i)
-    server.queue(expected_check_and_insert("PART-" + std::to_string(i)));
+  for (int i = 1; i <= 5; ++i) server.queue(expected_check_and_insert("PART-" + std::to_string(i)));
 
   std::vector<std::chrono::steady_clock::time_point> arrivals;
   for (int i = 1; i <= 5; ++i) {

@@ -9,11 +9,11 @@
 
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_server.hpp"
-#include "support/eventually.hpp"
-#include "support/expected_texts.hpp"
-#include "support/link_server.hpp"
-#include "support/recording_toast.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/doubles/recording_toast.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/helpers/expected_texts.hpp"
+#include "support/peers/link_server.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -53,14 +53,14 @@ TEST_F(link_server_test, admits_only_origins_in_the_list_character_for_character
   }
 
   const std::vector<std::optional<std::string>> refused = {
-      std::nullopt,                          // no Origin header at all
-      "http://vemora.com",                   // other scheme
-      "https://vemora.com:8443",             // other port
-      "https://Vemora.com",                  // other case
-      "https://vemora.com/",                 // trailing slash
-      "https://vemora.co",                   // a prefix of an allowed origin
-      "https://vemora.com.attacker.example", // an allowed origin as a prefix
-      "null",                                // file: and sandboxed pages
+      std::nullopt,                           // no Origin header at all
+      "http://vemora.com",                    // other scheme
+      "https://vemora.com:8443",              // other port
+      "https://Vemora.com",                   // other case
+      "https://vemora.com/",                  // trailing slash
+      "https://vemora.co",                    // a prefix of an allowed origin
+      "https://vemora.com.attacker.example",  // an allowed origin as a prefix
+      "null",                                 // file: and sandboxed pages
       "",
   };
   for (const auto& origin : refused) {
@@ -70,9 +70,11 @@ TEST_F(link_server_test, admits_only_origins_in_the_list_character_for_character
 
   // Two Origin headers, one allowed: not a request a browser makes.
   raw_client twice(server.port());
-  twice.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-              "Origin: https://evil.example\r\nOrigin: " + page_origin + "\r\n\r\n");
+  twice.write(
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+      "Origin: https://evil.example\r\nOrigin: " +
+      page_origin + "\r\n\r\n");
   EXPECT_TRUE(twice.read_until_closed().value_or("").starts_with("HTTP/1.1 403"));
 
   // No refused client ever entered connected_clients: with nobody admitted left, a message
@@ -104,14 +106,13 @@ TEST_F(link_server_test, refuses_what_is_not_a_websocket_request_without_disturb
     std::string answer;
   };
   const std::vector<refusal> refusals = {
-      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + page_origin + "\r\n\r\n",
-       "HTTP/1.1 426"},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + page_origin + "\r\n\r\n", "HTTP/1.1 426"},
       {"HELLO THERE\r\n\r\n", "HTTP/1.1 400"},
       {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-       "Sec-WebSocket-Version: 13\r\nOrigin: " + page_origin + "\r\n\r\n",
+       "Sec-WebSocket-Version: 13\r\nOrigin: " +
+           page_origin + "\r\n\r\n",
        "HTTP/1.1 400"},  // no Sec-WebSocket-Key
-      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(20'000, 'x') +
-           "\r\n\r\n",
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(20'000, 'x') + "\r\n\r\n",
        "HTTP/1.1 400"},  // a header block larger than any browser's
       {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000000\r\n\r\n",
        "HTTP/1.1 400"},  // a body an upgrade request cannot have
@@ -155,8 +156,9 @@ TEST_F(link_server_test, a_bad_or_oversized_frame_closes_only_its_own_connection
     // The close frame the server sends first: opcode 8, then the status code.
     ASSERT_GE(answer->size(), 4u) << frame.what;
     EXPECT_EQ(static_cast<unsigned char>((*answer)[0]), 0x88) << frame.what;
-    EXPECT_EQ((static_cast<unsigned char>((*answer)[2]) << 8) | static_cast<unsigned char>((*answer)[3]),
-              frame.close_code)
+    EXPECT_EQ(
+        (static_cast<unsigned char>((*answer)[2]) << 8) | static_cast<unsigned char>((*answer)[3]),
+        frame.close_code)
         << frame.what;
   }
 
@@ -210,7 +212,8 @@ TEST_F(link_server_test, listens_on_the_ipv4_loopback_address_only) {
   EXPECT_FALSE(accepts_connections(asio::ip::make_address("127.0.0.2"), server.port()));
 }
 
-TEST_F(link_server_test, a_second_copy_on_the_same_port_says_so_once_drops_its_queue_and_the_first_serves_on) {
+TEST_F(link_server_test,
+       a_second_copy_on_the_same_port_says_so_once_drops_its_queue_and_the_first_serves_on) {
   link_server first;
   ws_test_client page = open_page(first);
 
@@ -220,8 +223,8 @@ TEST_F(link_server_test, a_second_copy_on_the_same_port_says_so_once_drops_its_q
   allowed_origins_setting setting;
   std::stop_source stop;
   auto second = std::async(std::launch::async, [&] {
-    run_ws_server({asio::ip::address_v4::loopback(), first.port()}, second_clients,
-                  second_queue, setting, second_status, {}, stop.get_token());
+    run_ws_server({asio::ip::address_v4::loopback(), first.port()}, second_clients, second_queue,
+                  setting, second_status, {}, stop.get_token());
   });
   ASSERT_TRUE(eventually([&] { return second_status.now().port_in_use; }));
 

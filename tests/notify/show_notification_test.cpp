@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "link/missing_browser_warning.hpp"
-#include "support/notification_server.hpp"
-#include "support/temp_dir.hpp"
-#include "support/virtual_display.hpp"
+#include "support/helpers/temp_dir.hpp"
+#include "support/peers/notification_server.hpp"
+#include "support/peers/virtual_display.hpp"
 
 namespace tallisk {
 namespace {
@@ -97,16 +97,16 @@ TEST_P(shown_cases, arrive_exactly_as_given_with_the_fixed_values) {
 
 INSTANTIATE_TEST_SUITE_P(
     notifications, shown_cases,
-    testing::Values(
-        shown_case{"page_request", "Part saved", "AB-123 was added to the order.", false,
-                   "dialog-information"},
-        shown_case{"page_error", "Part not found", "AB-123 is not in the catalogue.", true,
-                   "dialog-warning"},
-        // The broadcast loop's warning, as the program shows it.
-        shown_case{"missing_browser_warning", std::string(missing_browser_title),
-                   std::string(missing_browser_body), true, "dialog-warning"},
-        shown_case{"title_only", "Saved", "", false, "dialog-information"},
-        shown_case{"line_breaks", "Two lines", "first\nsecond", false, "dialog-information"}),
+    testing::Values(shown_case{"page_request", "Part saved", "AB-123 was added to the order.",
+                               false, "dialog-information"},
+                    shown_case{"page_error", "Part not found", "AB-123 is not in the catalogue.",
+                               true, "dialog-warning"},
+                    // The broadcast loop's warning, as the program shows it.
+                    shown_case{"missing_browser_warning", std::string(missing_browser_title),
+                               std::string(missing_browser_body), true, "dialog-warning"},
+                    shown_case{"title_only", "Saved", "", false, "dialog-information"},
+                    shown_case{"line_breaks", "Two lines", "first\nsecond", false,
+                               "dialog-information"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct markup_case {
@@ -132,12 +132,12 @@ TEST_P(markup_cases, body_is_escaped_only_where_the_server_reads_markup) {
 
 INSTANTIATE_TEST_SUITE_P(
     servers, markup_cases,
-    testing::Values(
-        markup_case{"plain_text_server", {"body"}, hostile_body},
-        markup_case{"markup_server",
-                    {"actions", "body", "body-hyperlinks", "body-markup", "sound"},
-                    "&lt;b&gt;Free&lt;/b&gt; &amp; &lt;a href=\"https://evil.example/\"&gt;"
-                    "claim&lt;/a&gt; &amp;lt;"}),
+    testing::Values(markup_case{"plain_text_server", {"body"}, hostile_body},
+                    markup_case{
+                        "markup_server",
+                        {"actions", "body", "body-hyperlinks", "body-markup", "sound"},
+                        "&lt;b&gt;Free&lt;/b&gt; &amp; &lt;a href=\"https://evil.example/\"&gt;"
+                        "claim&lt;/a&gt; &amp;lt;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(notification_test, text_dbus_cannot_carry_still_arrives_replaced) {

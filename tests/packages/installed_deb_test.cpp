@@ -11,12 +11,12 @@
 #include <set>
 
 #include "icon/ico_image.hpp"
-#include "support/child_process.hpp"
-#include "support/eventually.hpp"
-#include "support/fake_watcher.hpp"
-#include "support/temp_dir.hpp"
-#include "support/virtual_display.hpp"
-#include "support/ws_test_client.hpp"
+#include "support/helpers/child_process.hpp"
+#include "support/helpers/eventually.hpp"
+#include "support/helpers/temp_dir.hpp"
+#include "support/peers/fake_watcher.hpp"
+#include "support/peers/virtual_display.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 namespace tallisk::test {
 namespace {
@@ -54,7 +54,7 @@ unsigned status_for(const std::string& origin) {
   }
 }
 
-class InstalledPackage : public ::testing::Test {
+class installed_package_test : public ::testing::Test {
  protected:
   virtual_display display;
   private_bus bus;
@@ -75,7 +75,8 @@ class InstalledPackage : public ::testing::Test {
   std::string stderr_text() const { return read_file(home.path() / "stderr.txt"); }
 };
 
-TEST_F(InstalledPackage, RunsFromTheMenuWithThePackagedIconAndTheAdministratorsSettings) {
+TEST_F(installed_package_test,
+       runs_from_the_menu_with_the_packaged_icon_and_the_administrators_settings) {
   ASSERT_TRUE(fs::is_symlink(program));
   ASSERT_EQ(fs::canonical(program), program_folder / "tallisk");
   const auto before = contents_of(program_folder);
@@ -103,7 +104,8 @@ TEST_F(InstalledPackage, RunsFromTheMenuWithThePackagedIconAndTheAdministratorsS
     EXPECT_EQ(std::get<1>(shown[i]), packaged[i].height);
     std::vector<std::uint8_t> expected;  // ARGB32 in network byte order
     for (std::uint32_t pixel : packaged[i].pixels)
-      for (int shift : {24, 16, 8, 0}) expected.push_back(static_cast<std::uint8_t>(pixel >> shift));
+      for (int shift : {24, 16, 8, 0})
+        expected.push_back(static_cast<std::uint8_t>(pixel >> shift));
     EXPECT_EQ(std::get<2>(shown[i]), expected);
   }
 
@@ -117,9 +119,10 @@ TEST_F(InstalledPackage, RunsFromTheMenuWithThePackagedIconAndTheAdministratorsS
   EXPECT_EQ(contents_of(program_folder), before) << "the program wrote into its system folder";
 }
 
-TEST_F(InstalledPackage, TheUsersOwnSettingsWinOverTheAdministrators) {
+TEST_F(installed_package_test, the_users_own_settings_win_over_the_administrators) {
   write_text(system_settings, "allowed_origins = " + admin_origin + "\n");
-  write_text(home.path() / ".config/tallisk/tallisk.conf", "allowed_origins = " + user_origin + "\n");
+  write_text(home.path() / ".config/tallisk/tallisk.conf",
+             "allowed_origins = " + user_origin + "\n");
   auto running = start();
   ASSERT_TRUE(eventually([] { return status_for(user_origin) == 101; }, 10s)) << stderr_text();
   EXPECT_EQ(status_for(admin_origin), 403u);

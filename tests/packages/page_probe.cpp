@@ -6,7 +6,7 @@
 #include <exception>
 #include <iostream>
 
-#include "support/ws_test_client.hpp"
+#include "support/peers/ws_test_client.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,9 +1,0 @@
-#include <csignal>
-
-#include "platform/closed_output.hpp"
-
-namespace tallisk {
-
-void survive_closed_output() { std::signal(SIGPIPE, SIG_IGN); }
-
-}  // namespace tallisk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/files/file_path.hpp"
+
+namespace tallisk {
+
+// The few file operations the program needs, on paths as this desktop spells them.
+
+enum class file_kind {
+  missing,  // nothing there
+  regular,  // a file with bytes in it
+  other,    // a folder, a device, or something that cannot be examined
+};
+
+// What is at `path`, a symbolic link followed to what it names.
+file_kind kind_of_file(const file_path& path);
+
+// Whether anything is at `path` itself, even a symbolic link that names nothing.
+bool anything_at(const file_path& path);
+
+// Gives the file `from` the name `to`, replacing a file of that name. False when it cannot.
+bool rename_file(const file_path& from, const file_path& to);
+
+// Removes the file at `path`. False when it cannot, or when there is none.
+bool remove_file(const file_path& path);
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_stream = std::unique_ptr<std::FILE, file_closer>;
+
+// Opens `path` to add bytes at its end, creating the file and the folders above it that are
+// missing. Not inherited by programs this one starts. Throws std::system_error.
+file_stream open_for_appending(const file_path& path);
+
+}  // namespace tallisk

@@ -1,7 +1,0 @@
-#include "platform/settings_policy.hpp"
-
-namespace tallisk {
-
-std::optional<policy_value> read_allowed_origins_policy(policy_scope) { return std::nullopt; }
-
-}  // namespace tallisk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tray/tray.hpp"
+
+namespace tallisk {
+
+// The tray's menu as a com.canonical.dbusmenu object, which the tray host draws itself:
+// the entries in order, a separator before the last one when there are others. Labels and
+// checks are read each time the host asks for them.
+class dbus_menu {
+ public:
+  static constexpr const char* object_path = "/MenuBar";
+
+  dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries);
+
+  // Tells the host that labels or checks may have changed: a new layout revision and the
+  // items' present properties. On the bus's own thread.
+  void refresh();
+
+ private:
+  struct menu_item {
+    menu_entry entry;
+    bool separator = false;
+  };
+  using properties = std::map<std::string, sdbus::Variant>;
+  using layout_node = sdbus::Struct<std::int32_t, properties, std::vector<sdbus::Variant>>;
+  using event = sdbus::Struct<std::int32_t, std::string, sdbus::Variant, std::uint32_t>;
+
+  bool has_item(std::int32_t id) const;
+  properties properties_of(std::int32_t id, const std::vector<std::string>& names) const;
+  layout_node layout_of(std::int32_t id, std::int32_t depth,
+                        const std::vector<std::string>& names) const;
+  void run_command(std::int32_t id) const;
+
+  // Item ids are 1 + the index; 0 is the root, which only holds the others.
+  std::vector<menu_item> items_;
+  std::uint32_t revision_ = 1;
+  std::unique_ptr<sdbus::IObject> object_;
+};
+
+}  // namespace tallisk

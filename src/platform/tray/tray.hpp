@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_path.hpp"
+
+namespace tallisk {
+
+struct menu_entry {
+  std::string label;
+  std::function<void()> on_click;
+  // When set, read each time the menu is shown or refreshed, in place of `label`.
+  std::function<std::string()> current_label = {};
+  // A disabled entry is shown greyed and cannot be clicked (a line that only tells).
+  bool enabled = true;
+  // When set, the entry is a check item whose state is read each time the menu is shown.
+  std::function<bool()> checked = {};
+};
+
+// The label an entry shows now.
+inline std::string label_now(const menu_entry& entry) {
+  return entry.current_label ? entry.current_label() : entry.label;
+}
+
+// Shows the icon in the desktop's notification area with the tooltip and a menu holding
+// `menu` followed by the tray's own quit command, which calls `quit`. Without an icon file
+// the desktop's default application icon is shown. Runs on the calling thread for the life
+// of the process; where no tray can be shown it says so once on standard error and keeps
+// waiting, so that the rest of the program goes on.
+void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
+                   const std::vector<menu_entry>& menu, std::function<void()> quit);
+
+// Tells the running tray that the entries' labels or checks may have changed, so that a
+// menu shown now is drawn again where the desktop allows it. Safe from any thread, at any
+// time: before the tray runs, or where it cannot be shown, it does nothing.
+void refresh_tray_menu();
+
+}  // namespace tallisk

@@ -1,0 +1,93 @@
+// Starting at sign-in on Linux: the XDG autostart entry, where it goes and what it holds,
+// turned on and off for real in a temporary XDG_CONFIG_HOME.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <optional>
+
+#include "platform/autostart/autostart.hpp"
+#include "platform/autostart/autostart_linux.hpp"
+#include "support/helpers/temp_dir.hpp"
+
+namespace tallisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(autostart_entry, quotes_and_escapes_the_program_path) {
+  const struct {
+    const char* program;
+    const char* exec_line;
+  } cases[] = {
+      {"/opt/tallisk/tallisk", R"(Exec="/opt/tallisk/tallisk")"},
+      {"/home/a b/tallisk", R"(Exec="/home/a b/tallisk")"},
+      {"/x/100%/tallisk", R"(Exec="/x/100%%/tallisk")"},
+      {"/x/\"q\"/tallisk", R"(Exec="/x/\\"q\\"/tallisk")"},
+      {"/x/$HOME/`t`", R"(Exec="/x/\\$HOME/\\`t\\`")"},
+      {"/x/back\\slash", R"(Exec="/x/back\\\\slash")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string text = autostart_entry_text(c.program);
+    EXPECT_THAT(text, ::testing::StartsWith("[Desktop Entry]\n"));
+    EXPECT_THAT(text, ::testing::HasSubstr("\nType=Application\n"));
+    // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about "\n" + a string.
+    EXPECT_THAT(text, ::testing::HasSubstr(std::string("\n").append(c.exec_line).append("\n")));
+  }
+}
+
+class start_at_sign_in_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
+    ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_)
+      ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+  test::temp_dir dir_;
+  fs::path entry_ = dir_.path() / "autostart" / "tallisk.desktop";
+  std::optional<std::string> saved_;
+};
+
+TEST_F(start_at_sign_in_test, turns_the_users_entry_on_and_off_and_reads_the_real_state) {
+  EXPECT_FALSE(starts_at_sign_in());
+  set_start_at_sign_in(false);  // already off: nothing to do, no error
+  EXPECT_FALSE(fs::exists(entry_));
+
+  set_start_at_sign_in(true);
+  ASSERT_TRUE(fs::exists(entry_));
+  EXPECT_TRUE(starts_at_sign_in());
+  EXPECT_EQ(test::read_file(entry_), autostart_entry_text(fs::read_symlink("/proc/self/exe")));
+  EXPECT_FALSE(fs::exists(entry_.string() + ".new")) << "the partial file stays behind";
+
+  std::ofstream(entry_, std::ios::app) << "Hidden=true\n";
+  EXPECT_FALSE(starts_at_sign_in());
+  set_start_at_sign_in(true);
+  EXPECT_TRUE(starts_at_sign_in()) << "turning on replaces a hidden entry";
+
+  set_start_at_sign_in(false);
+  EXPECT_FALSE(fs::exists(entry_));
+  EXPECT_FALSE(starts_at_sign_in());
+}
+
+TEST_F(start_at_sign_in_test, a_folder_that_cannot_be_written_is_an_error_that_says_where) {
+  // A file where the autostart folder should be.
+  std::ofstream(dir_.path() / "autostart") << "not a folder";
+  try {
+    set_start_at_sign_in(true);
+    FAIL() << "no error";
+  } catch (const std::exception& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("autostart"));
+  }
+  EXPECT_FALSE(starts_at_sign_in());
+}
+
+}  // namespace
+}  // namespace tallisk

@@ -1,0 +1,69 @@
+// The listening socket's options on this desktop: a restarted copy gets its port back at
+// once, a second running copy does not get it at all.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+
+#include "platform/net/listen_options.hpp"
+
+namespace tallisk {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// The error of binding a fresh listening socket to `endpoint`, with or without the options.
+boost::system::error_code bind_error(asio::io_context& io, const tcp::endpoint& endpoint,
+                                     bool with_options) {
+  tcp::acceptor acceptor(io);
+  acceptor.open(endpoint.protocol());
+  if (with_options) set_listen_options(acceptor);
+  boost::system::error_code ec;
+  acceptor.bind(endpoint, ec);
+  return ec;
+}
+
+TEST(listen_options, a_restarted_listener_binds_while_the_last_ones_connection_lingers) {
+  asio::io_context io;
+  tcp::endpoint endpoint;
+  {
+    tcp::acceptor last(io);
+    last.open(tcp::v4());
+    set_listen_options(last);
+    last.bind({asio::ip::address_v4::loopback(), 0});
+    last.listen();
+    endpoint = last.local_endpoint();
+
+    tcp::socket page(io);
+    page.connect(endpoint);
+    tcp::socket served = last.accept();
+    // The listener's side closes first, as when a copy quits with a page connected, so it is
+    // that side's socket, on the listening port, that lingers after both have closed.
+    served.close();
+    last.close();
+    char byte;
+    boost::system::error_code end;
+    asio::read(page, asio::buffer(&byte, 1), end);
+    ASSERT_EQ(end, asio::error::eof);
+  }
+
+  // Shows the lingering socket is there: without the options the port stays taken.
+  ASSERT_EQ(bind_error(io, endpoint, false), asio::error::address_in_use);
+  EXPECT_FALSE(bind_error(io, endpoint, true)) << "a restarted copy could not listen";
+}
+
+TEST(listen_options, a_port_with_a_running_listener_cannot_be_taken) {
+  asio::io_context io;
+  tcp::acceptor running(io);
+  running.open(tcp::v4());
+  set_listen_options(running);
+  running.bind({asio::ip::address_v4::loopback(), 0});
+  running.listen();
+
+  EXPECT_EQ(bind_error(io, running.local_endpoint(), true), asio::error::address_in_use);
+}
+
+}  // namespace
+}  // namespace tallisk

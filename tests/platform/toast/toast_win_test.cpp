@@ -1,0 +1,263 @@
+// show_toast and the tray behind it, against Wine's own notification area and messages.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "notify/show_notification.hpp"
+#include "platform/toast/toast.hpp"
+#include "platform/tray/tray.hpp"
+#include "platform/tray/win/tray_balloon_win.hpp"
+
+namespace tallisk {
+namespace {
+
+using namespace std::chrono_literals;
+
+const toast example_toast{.app_id = "Tallisk", .title = "Title", .body = "Body"};
+
+std::string failure_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+// What show_notification writes to standard output while `call` runs.
+std::string standard_output_of(const std::function<void()>& call) {
+  testing::internal::CaptureStdout();
+  call();
+  return testing::internal::GetCapturedStdout();
+}
+
+// A window on a thread of its own that handles messages, or stops handling them while
+// `stuck` is set, as a tray thread caught in a long call would.
+class window_thread {
+ public:
+  window_thread() {
+    std::promise<HWND> created;
+    auto window = created.get_future();
+    thread_ = std::thread([this, &created] {
+      HWND w = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                               nullptr);
+      SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
+      thread_id_ = GetCurrentThreadId();
+      created.set_value(w);
+      MSG message;
+      for (;;) {
+        // Sent messages are handled inside GetMessageW: a stuck thread does not call it.
+        parked_ = stuck_.load();
+        while (stuck_) std::this_thread::sleep_for(10ms);
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        DispatchMessageW(&message);
+      }
+      DestroyWindow(w);
+    });
+    window_ = window.get();
+  }
+  ~window_thread() {
+    stuck_ = false;
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND window() const { return window_; }
+  void set_stuck() {
+    stuck_ = true;
+    PostMessageW(window_, WM_NULL, 0, 0);
+    while (!parked_) std::this_thread::sleep_for(10ms);
+  }
+  void set_free() { stuck_ = false; }
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == win::balloon_request_message) {
+      win::show_requested_balloon(wparam);
+      return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  std::atomic<bool> stuck_{false};
+  std::atomic<bool> parked_{false};
+  std::thread thread_;
+  HWND window_ = nullptr;
+  DWORD thread_id_ = 0;
+};
+
+TEST(show_toast, fails_readably_before_the_tray_icon_is_shown) {
+  win::set_balloon_icon(nullptr, 0, false);
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is not shown yet, and balloons appear on it");
+  EXPECT_EQ(standard_output_of([] { show_notification("Title", "Body"); }),
+            "Notification error: the tray icon is not shown yet, and balloons appear on it\n");
+}
+
+TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
+  window_thread tray;
+  tray.set_stuck();
+  win::set_balloon_icon(tray.window(), 1, true);
+  EXPECT_EQ(failure_of([] {
+              win::show_balloon({L"Title", L"Body"}, 300ms);
+            }),
+            "the tray icon did not answer within 300 ms");
+  // Once it answers again it finds the request withdrawn, and shows nothing late.
+  tray.set_free();
+  win::set_balloon_icon(nullptr, 0, false);
+}
+
+TEST(show_toast, reports_what_windows_refuses) {
+  window_thread tray;
+  // An icon the notification area has never heard of.
+  win::set_balloon_icon(tray.window(), 77, true);
+  EXPECT_EQ(failure_of([] {
+              win::show_balloon({L"Title", L"Body"}, 2s);
+            }).rfind("Windows refused the notification", 0),
+            0u);
+  win::set_balloon_icon(nullptr, 0, false);
+}
+
+// Wine draws its notification area on an X display; Windows always has one.
+bool has_notification_area() {
+  const bool under_wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return !under_wine || GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) != 0;
+}
+
+// The tray icon on a thread of its own, as the program runs it; its "Quit Tallisk" fulfils
+// `quit_called` and ends the thread.
+std::thread start_tray(std::promise<void>& quit_called) {
+  return std::thread([&quit_called] {
+    run_tray_icon(std::nullopt, "Tallisk", {}, [&quit_called] {
+      quit_called.set_value();
+      PostQuitMessage(0);
+    });
+  });
+}
+
+TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  std::promise<void> quit_called;
+  std::thread tray_thread = start_tray(quit_called);
+  bool shown = false;
+  for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+    shown = failure_of([] { show_toast(example_toast); }).empty();
+    if (!shown) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shown) << failure_of([] { show_toast(example_toast); });
+  EXPECT_EQ(
+      failure_of([] {
+        show_toast(
+            {.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent});
+      }),
+      "");
+
+  // "taskkill" without /F asks the same way.
+  PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
+  EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
+  tray_thread.join();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is not shown yet, and balloons appear on it");
+}
+
+// The icon as the notification area knows it: the tray's window and its icon number.
+NOTIFYICONDATAW tray_icon_of(HWND tray_window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = tray_window;
+  data.uID = 1;
+  return data;
+}
+
+// Whether the notification area holds the icon: only an icon it holds can be modified.
+bool icon_is_shown(HWND tray_window) {
+  NOTIFYICONDATAW data = tray_icon_of(tray_window);
+  data.uFlags = NIF_TIP;
+  return Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  std::promise<void> quit_called;
+  std::thread tray_thread = start_tray(quit_called);
+  // However the test ends, the tray's thread is ended and joined (a failed check returns).
+  struct ended_on_exit {
+    std::thread& thread;
+    ~ended_on_exit() {
+      if (!thread.joinable()) return;
+      if (HWND window = FindWindowW(L"TalliskTrayWindow", nullptr))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+      thread.join();
+    }
+  } tray_ended{tray_thread};
+  HWND tray_window = nullptr;
+  for (int attempt = 0; attempt < 100 && !(tray_window && icon_is_shown(tray_window)); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    tray_window = FindWindowW(L"TalliskTrayWindow", nullptr);
+  }
+  ASSERT_TRUE(tray_window && icon_is_shown(tray_window)) << "the icon never appeared";
+
+  // A restarted Explorer has lost every icon, and tells every top-level window so.
+  NOTIFYICONDATAW lost = tray_icon_of(tray_window);
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &lost));
+  ASSERT_FALSE(icon_is_shown(tray_window));
+  DWORD_PTR ignored;
+  SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                      SMTO_ABORTIFHUNG, 5000, &ignored);
+  bool back = false;
+  for (int attempt = 0; attempt < 50 && !back; ++attempt) {
+    back = icon_is_shown(tray_window);
+    if (!back) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(back) << "the icon was not added again";
+  // Balloons appear on the icon added again.
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+
+  // A right-click on the icon in Wine's notification area (its first icon, at the left end,
+  // a window of its own there) opens the menu; the keyboard picks its last entry, "Quit
+  // Tallisk".
+  HWND notification_area = FindWindowW(nullptr, L"Wine System Tray");
+  HWND menu = nullptr;
+  if (notification_area) {
+    RECT area;
+    GetClientRect(notification_area, &area);
+    const POINT icon_point{area.bottom / 2, area.bottom / 2};
+    HWND icon_window = ChildWindowFromPointEx(notification_area, icon_point, CWP_SKIPINVISIBLE);
+    POINT in_icon = icon_point;
+    MapWindowPoints(notification_area, icon_window, &in_icon, 1);
+    const LPARAM at = MAKELPARAM(in_icon.x, in_icon.y);
+    PostMessageW(icon_window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(icon_window, WM_RBUTTONUP, 0, at);
+    for (int attempt = 0; attempt < 100 && !menu; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      menu = FindWindowW(L"#32768", nullptr);
+    }
+  }
+  EXPECT_TRUE(notification_area) << "Wine shows no notification area";
+  EXPECT_TRUE(menu) << "no menu opened";
+  if (menu) {
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  const bool quit = menu && quit_called.get_future().wait_for(10s) == std::future_status::ready;
+  EXPECT_TRUE(quit) << "the menu did not quit";
+  if (!quit) {
+    // Ended another way, so that the thread can be joined and the next test run.
+    if (menu) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(tray_window, WM_CLOSE, 0, 0);
+  }
+  tray_thread.join();
+  // Quitting took the icon away.
+  EXPECT_FALSE(icon_is_shown(tray_window));
+}
+
+}  // namespace
+}  // namespace tallisk
