@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -35,25 +36,39 @@ struct loopback {
 
 [[noreturn]] void fail() { std::abort(); }
 
+// Runs the harness's own operations on the loopback, which finish at once when the gate behaves;
+// a deadline keeps a stall in them from passing for a stall in the gate, or from hiding one.
+void run_harness_steps(asio::io_context& io, const char* what) {
+  io.restart();
+  io.run_for(std::chrono::seconds(3));
+  if (!io.stopped()) {
+    std::fprintf(stderr, "fuzz_ws_gate: %s did not finish within 3 s\n", what);
+    fail();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loopback net;
-  // libFuzzer's own timer signals can interrupt a blocking call; that is no finding.
+  // Connected and accepted asynchronously: a blocking connect interrupted by libFuzzer's timer
+  // signal and tried again leaves the first connection in the backlog, and the gate would be
+  // handed a stranger's socket while this run's client waits.
   tcp::socket client(net.io);
-  boost::system::error_code ec;
-  do {
-    client.close(ec);
-    client.connect(net.acceptor.local_endpoint(), ec);
-  } while (ec == asio::error::interrupted);
-  if (ec) fail();
   tcp::socket server(net.io);
-  do net.acceptor.accept(server, ec);
-  while (ec == asio::error::interrupted);
-  if (ec) fail();
+  boost::system::error_code connect_error = asio::error::would_block;
+  boost::system::error_code accept_error = asio::error::would_block;
+  client.async_connect(net.acceptor.local_endpoint(),
+                       [&](boost::system::error_code ec) { connect_error = ec; });
+  net.acceptor.async_accept(server, [&](boost::system::error_code ec) { accept_error = ec; });
+  run_harness_steps(net.io, "connecting to the gate");
+  if (connect_error || accept_error) fail();
+  if (server.remote_endpoint() != client.local_endpoint()) fail();
+
   // The whole request, then the end of it: the gate never waits on its deadline. Far more
   // than the header limit fits in the socket's buffer, so the write cannot block.
   const std::size_t length = std::min<std::size_t>(size, 64 * 1024);
+  boost::system::error_code ec;
   std::size_t written = 0;
   do written += asio::write(client, asio::buffer(data + written, length - written), ec);
   while (ec == asio::error::interrupted);
@@ -87,9 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     admitted.reset();  // closes the connection: the client reads what was written, nothing
   }
 
+  // The gate has finished, so its side of the connection is closed: the answer is all there.
   std::string answer;
-  do asio::read(client, asio::dynamic_buffer(answer), ec);
-  while (ec == asio::error::interrupted);
+  asio::async_read(client, asio::dynamic_buffer(answer),
+                   [](boost::system::error_code, std::size_t) {});
+  run_harness_steps(net.io, "reading the gate's answer after it finished");
   if (answer.empty()) return 0;
   if (was_admitted) fail();
   if (!answer.starts_with("HTTP/1.1 400 ") && !answer.starts_with("HTTP/1.1 403 ") &&
