@@ -48,6 +48,11 @@ bool log_file::open() {
   out_.reset();
   try {
     out_ = open_for_appending(path_);
+  } catch (const not_a_regular_file&) {
+    report_once("the log file " + path_.string() +
+                " is not a regular file, so nothing is written to it; lines go to standard "
+                "error only");
+    return false;
   } catch (const std::system_error& error) {
     report_once("cannot open the log file " + path_.string() + " (" + error.code().message() +
                 "); lines go to standard error only");

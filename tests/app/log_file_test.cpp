@@ -2,7 +2,15 @@
 // file kept, and a file that cannot be written said once while the program goes on.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -100,6 +108,65 @@ TEST(log_file, a_file_that_cannot_be_opened_is_said_once_on_standard_error) {
                                    (blocker / "tallisk.log").string()))
       << said;
 }
+
+#ifndef _WIN32
+// A FIFO, a folder: what sits at the log's path is examined as opened and refused, said once,
+// and the program goes on with its lines on standard error. Nothing is written into a FIFO
+// even while a reader holds it open.
+struct not_regular_case {
+  const char* name;
+  bool fifo;
+  bool reader;
+};
+
+class log_file_not_regular : public testing::TestWithParam<not_regular_case> {};
+
+TEST_P(log_file_not_regular, is_refused_said_once_and_never_waited_on) {
+  const not_regular_case& c = GetParam();
+  test::temp_dir dir;
+  const fs::path path = dir.path() / "tallisk.log";
+  if (c.fifo) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  } else {
+    fs::create_directory(path);
+  }
+  int reader = c.reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (c.reader) {
+    ASSERT_GE(reader, 0);
+  }
+
+  testing::internal::CaptureStderr();
+  // On a thread of its own: should opening wait for a reader, one comes, so that the failure
+  // is reported rather than a hung test.
+  auto writing = std::async(std::launch::async, [&path] {
+    log_file file(path.string());
+    for (int i = 0; i < 5; ++i) file.write("a line");
+  });
+  bool waited = writing.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+  while (waited && writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    if (reader < 0) reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writing.get();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(waited) << "opening the log waited for a reader";
+
+  if (reader >= 0) {
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "a line was written into the FIFO";
+    ::close(reader);
+  }
+  const auto lines = lines_of(said);
+  ASSERT_EQ(lines.size(), 1u) << said;
+  EXPECT_EQ(lines[0], "Tallisk: the log file " + path.string() +
+                          " is not a regular file, so nothing is written to it; lines go to "
+                          "standard error only");
+}
+
+INSTANTIATE_TEST_SUITE_P(at_the_log_path, log_file_not_regular,
+                         testing::Values(not_regular_case{"fifo_without_a_reader", true, false},
+                                         not_regular_case{"fifo_with_a_reader", true, true},
+                                         not_regular_case{"folder", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(log_file, lines_from_many_threads_through_the_log_arrive_whole) {
   test::temp_dir dir;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/files/file_path.hpp"
 
@@ -32,8 +33,17 @@ struct file_closer {
 };
 using file_stream = std::unique_ptr<std::FILE, file_closer>;
 
+// What open_for_appending throws when `path` names something other than a regular file (a
+// FIFO, a device, a folder): writing there could wait for ever or feed a reader that is not
+// a file, so it is refused without a byte written.
+class not_a_regular_file : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Opens `path` to add bytes at its end, creating the file and the folders above it that are
-// missing. Not inherited by programs this one starts. Throws std::system_error.
+// missing. Not inherited by programs this one starts. The opening never waits. Throws
+// not_a_regular_file, or std::system_error when it cannot open the file.
 file_stream open_for_appending(const file_path& path);
 
 }  // namespace tallisk

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/files/file_system.hpp"
+#include "platform/posix/unique_fd.hpp"
 
 namespace tallisk {
 
@@ -35,14 +39,32 @@ file_stream open_for_appending(const file_path& path) {
   const fs::path folder = fs::path(path.string()).parent_path();
   std::error_code error;
   if (!folder.empty()) fs::create_directories(folder, error);
-  // "e": close-on-exec, so a started viewer or xdg-open does not hold the file.
-  file_stream file(std::fopen(path.string().c_str(), "abe"));
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a reader for ever. O_CLOEXEC, so a
+  // started viewer or xdg-open does not hold the file.
+  unique_fd file(::open(path.string().c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (!file) {
+    // A FIFO without a reader (ENXIO) and a folder (EISDIR) are not regular files either.
+    if (errno == ENXIO || errno == EISDIR)
+      throw not_a_regular_file(path.string() + " is not a regular file");
     // The folder's failure is the cause when there is one (a file where a folder should be).
     if (!error) error.assign(errno, std::generic_category());
     throw std::system_error(error, "cannot open " + path.string());
   }
-  return file;
+  // Examined once opened, so nothing can be swapped in between.
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot examine " + path.string());
+  if (!S_ISREG(status.st_mode)) throw not_a_regular_file(path.string() + " is not a regular file");
+  // Writes to a regular file wait as they always do.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  file_stream stream(::fdopen(file.get(), "ab"));
+  if (!stream)
+    throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  file.release();
+  return stream;
 }
 
 }  // namespace tallisk
