@@ -67,7 +67,7 @@ TEST_F(presence_test, help_version_and_unknown_arguments_print_and_end_without_s
             2,
             "",
             "tallisk: --config does not go with --browser-access or --end-running\n"},
-           {{"\x1b[31mred"}, 2, "", "unknown argument '?[31mred'"},
+           {{"\x1b[31mred"}, 2, "", "unknown argument '\\u{1b}[31mred'"},
        }) {
     const std::string name = expected.arguments[0];
     auto running = program.start(desktop(), {}, expected.arguments);
@@ -157,8 +157,8 @@ TEST_F(presence_test, the_log_file_tells_the_run_without_what_was_copied) {
     return accepts_connections(boost::asio::ip::address_v4::loopback(), link_port);
   })) << program.read_stderr();
 
-  // A refused page with a long origin. (Control characters never get this far: the HTTP
-  // parser refuses them with 400; the quoting that replaces them is what cuts this short.)
+  // A refused page with a long origin, which the quoting cuts short. (Control characters
+  // never get this far: the HTTP parser refuses them with 400.)
   ws_test_client refused;
   EXPECT_EQ(refused.connect(link_port, "http://evil.example" + std::string(200, 'a')), 403u);
   ASSERT_TRUE(log_shows("refused a page with the origin 'http://evil.example" +
