@@ -105,6 +105,11 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
         parse_origin_list(value, [&](const std::string& what) { problem_at(line_number, what); });
   }
 
+  // A file that sets nothing still hides every later place (an administrator's file among
+  // them): said, so that nobody is left guessing which list is used.
+  if (problems.empty() && setting_line == 0)
+    problems.push_back(file.string() + ": has no allowed_origins: using the built-in list");
+
   allowed_origins_setting result;
   if (!problems.empty()) {
     if (problems.size() > max_reported_problems) {

@@ -26,7 +26,8 @@ std::vector<std::string> parse_origin_list(std::string_view value,
 // Reads the text of a settings file:
 //   # comment
 //   allowed_origins = https://vemora.com, http://127.0.0.1:8000
-// `file` only names the source in problem lines.
+// `file` only names the source in problem lines. A file without allowed_origins (empty, or
+// only comments) is a problem too: being found first, it hides every later place.
 allowed_origins_setting parse_settings_file(std::string_view text, const file_path& file);
 
 }  // namespace tallisk

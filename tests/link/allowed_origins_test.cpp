@@ -135,8 +135,6 @@ TEST(settings_file, reads_the_setting_and_its_comments_blank_lines_and_separator
     std::vector<std::string> origins;
   };
   for (const auto& [text, origins] : std::vector<example>{
-           {"", default_list},
-           {"# nothing set\n\n   \n", default_list},
            {"allowed_origins = https://a.com", {"https://a.com"}},
            {"allowed_origins=https://a.com,http://b.com  https://c.com ,, http://[::1]:81\n",
             {"https://a.com", "http://b.com", "https://c.com", "http://[::1]:81"}},
@@ -164,6 +162,11 @@ TEST(settings_file, a_broken_file_gives_the_default_list_and_names_file_line_and
            {"allowed_origins =   \n", {"t.conf:1: allowed_origins lists no origin"}},
            {"https://a.com\n", {"t.conf:1: expected 'allowed_origins = "}},
            {"allowed_origins = https://a.com *\n", {"t.conf:1: '*' is not a web origin"}},
+           // Found first, a file that sets nothing hides the later ones: it is said.
+           {"", {"t.conf: has no allowed_origins: using the built-in list"}},
+           {"# nothing set\n\n   \n", {"t.conf: has no allowed_origins: using the built-in list"}},
+           {"\xEF\xBB\xBF# saved by Notepad\r\n",
+            {"t.conf: has no allowed_origins: using the built-in list"}},
            {"allowed_origins = https://A.com\nx=1\n",
             {"t.conf:1: 'https://A.com' must have its host in lower case",
              "t.conf:2: unknown setting 'x'"}},
@@ -218,7 +221,9 @@ TEST_F(loading, a_file_that_cannot_be_used_gives_the_default_and_a_problem) {
   fs::create_directories(dir.path() / "dir.conf");
   file_path oversized = write("big.conf", "# " + std::string(70 * 1024, 'x') + "\n");
   file_path broken = write("broken.conf", "allowed_origins = https://a.com/\n");
+  file_path comments = write("comments.conf", "# mine, for later\n");
   for (const auto& [file, problem] : std::vector<std::pair<file_path, std::string>>{
+           {comments, ": has no allowed_origins: using the built-in list"},
            {(dir.path() / "dir.conf").string(), "is not a regular file"},
            {oversized, "is larger than 64 KiB"},
            {broken, ":1: 'https://a.com/' has a path"},
