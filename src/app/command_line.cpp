@@ -1,12 +1,11 @@
 #include "app/command_line.hpp"
 
-#include <exception>
-
 #include "app/machine_commands.hpp"
 #include "app/settings.hpp"
 #include "app/start_up.hpp"
 #include "link/quoted.hpp"
-#include "platform/process/program_directory.hpp"
+#include "platform/places/log_places.hpp"
+#include "platform/places/settings_places.hpp"
 #include "platform/process/user_output.hpp"
 
 namespace tallisk {
@@ -18,12 +17,7 @@ namespace {
 // settings files themselves. A file that cannot be used is said on standard error; the
 // default it falls back to is printed.
 int print_allowed_origins(const std::optional<file_path>& settings_file) {
-  file_path program_dir;
-  try {
-    program_dir = program_directory();
-  } catch (const std::exception&) {
-    // No place beside the program, as at start.
-  }
+  const file_path program_dir = program_folder_or_none();
   const allowed_origins_setting setting = load_settings(program_dir, settings_file);
   if (!setting.problems.empty())
     tell_user("tallisk: " + describe_allowed_origins_problems(setting) + "\n", true);
@@ -105,12 +99,27 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::string help_places_text(const std::vector<file_path>& settings_places, const file_path& log) {
+  std::string text =
+      "\nSettings: the first of these files that exists, unless --config names one:\n";
+  for (const file_path& place : settings_places) text += "  " + place.string() + "\n";
+  if (log.empty())
+    text += "Log: none, as this desktop names no place for it (lines go to standard error)\n";
+  else
+    text += "Log: " + log.string() + "\n";
+  return text;
+}
+
 std::string version_text() { return "Tallisk " + std::string(program_version()) + "\n"; }
 
 int run_command_line(const std::vector<std::string>& arguments) {
   const command_line request = parse_command_line(arguments);
   switch (request.what) {
-    case command_line::request::help: tell_user(help_text(), false); return 0;
+    case command_line::request::help:
+      tell_user(help_text() + help_places_text(settings_file_places(program_folder_or_none()),
+                                               log_file_path()),
+                false);
+      return 0;
     case command_line::request::version: tell_user(version_text(), false); return 0;
     case command_line::request::allowed_origins:
       return print_allowed_origins(request.settings_file);

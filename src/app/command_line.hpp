@@ -74,6 +74,10 @@ inline std::string help_text() {
          "  --version          show the version and end\n";
 }
 
+// The end of --help: the settings files of this desktop in the order they are looked for
+// (`settings_places`), and the log file (`log`; empty when the desktop names no place).
+std::string help_places_text(const std::vector<file_path>& settings_places, const file_path& log);
+
 // Runs what the command line asks: prints and returns the exit status for help, version
 // and usage errors; starts the program (never returning) otherwise.
 int run_command_line(const std::vector<std::string>& arguments);

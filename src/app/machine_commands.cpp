@@ -12,15 +12,15 @@
 #include "platform/process/user_output.hpp"
 
 namespace tallisk {
-namespace {
-
 file_path program_folder_or_none() {
   try {
     return program_directory();
   } catch (const std::exception&) {
-    return {};  // no settings file beside the program, as at start
+    return {};
   }
 }
+
+namespace {
 
 std::string lines_of(const std::vector<std::string>& lines) {
   std::string text;

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/files/file_path.hpp"
+
 namespace tallisk {
+
+// The folder of the program file, or empty when it cannot be told: then no place beside the
+// program is looked at, as at start.
+file_path program_folder_or_none();
 
 // The commands that set up the whole machine, for administrators and installers. Each says
 // what it did on standard output (problems on standard error) and returns the exit status.

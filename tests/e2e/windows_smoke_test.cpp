@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -124,6 +125,24 @@ std::string window_pixels(const virtual_display& display, const std::string& win
 const std::string version_line = "Tallisk " TALLISK_VERSION "\n";
 const std::string bogus_argument_text = "tallisk: unknown argument '--bogus'\n" + usage_text();
 
+// What --help prints: its own text, then where this desktop keeps the settings files and
+// the log (the prefix's own folders).
+bool is_help(const std::string& printed) {
+  const std::string help = help_text();
+  return printed.starts_with(help + "\nSettings: ") &&
+         printed.find("\\Tallisk\\tallisk.conf\n", help.size()) != std::string::npos &&
+         printed.ends_with("\\Tallisk\\tallisk.log\n");
+}
+
+// `printed` is what `argument` should print (`expected`; for --help, is_help).
+void expect_printed(std::string_view argument, const std::string& printed,
+                    const std::string& expected) {
+  if (argument == "--help")
+    EXPECT_TRUE(is_help(printed)) << printed;
+  else
+    EXPECT_EQ(printed, expected) << argument;
+}
+
 // A pseudo-terminal: what a Linux terminal is to Wine, which gives the Windows programs
 // started on it a console (its conhost) that draws on the terminal.
 class pseudo_terminal {
@@ -195,7 +214,7 @@ TEST(windows_exe_under_wine, version_help_and_unknown_arguments_print_and_end_wi
     options.stderr_file = home.path() / "stderr.txt";
     auto program = wine.start({"wine", (home.path() / "tallisk.exe").string(), argument}, options);
     EXPECT_EQ(program->wait_for_exit(60s), status) << argument;
-    EXPECT_EQ(read_file(home.path() / "stdout.txt"), out) << argument;
+    expect_printed(argument, read_file(home.path() / "stdout.txt"), out);
     // Wine may add lines of its own on standard error; ours must be there.
     EXPECT_NE(read_file(home.path() / "stderr.txt").find(err), std::string::npos) << argument;
     EXPECT_FALSE(fs::exists(home.path() / "app_icon.ico")) << "nothing was started";
@@ -258,7 +277,7 @@ TEST(windows_exe_under_wine,
     auto program = wine.start({"wine", (folder / "tallisk.exe").string(), argument}, options);
     const std::string screen = console.screen_until_exit(*program, 60s);
     EXPECT_EQ(program->wait_for_exit(1s), std::optional<int>(status)) << screen;
-    EXPECT_EQ(console_text(screen), shown) << screen;
+    expect_printed(argument, console_text(screen), shown);
 
     // Nothing of a second Tallisk: it ended by itself (a second Tallisk runs on in its tray
     // even though the first holds the port), wrote no icon file, left no icon in the tray;
