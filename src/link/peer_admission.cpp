@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "log/log.hpp"
+#include "link/refusal_log.hpp"
 #include "platform/net/socket_owner.hpp"
 
 namespace tallisk {
@@ -23,11 +23,15 @@ bool peer_is_this_users(const boost::asio::ip::tcp::socket& socket) {
       // Wine, a test setup rather than a desktop, keeps no owners: the Origin alone decides
       // there, as it did before owners were asked.
       return true;
-    case socket_owner::verdict::other_user:
-      log_line(peer + ": it comes from a program of another user (" + owner.who + ")");
+    case socket_owner::verdict::other_user: {
+      const std::string whose = "a program of another user (" + owner.who + ")";
+      link_refusals().refused("connections from " + whose, peer + ": it comes from " + whose);
       return false;
+    }
     case socket_owner::verdict::unknown:
-      log_line(peer + ": the program it comes from cannot be identified (" + owner.who + ")");
+      link_refusals().refused(
+          "connections from a program that cannot be identified (" + owner.who + ")",
+          peer + ": the program it comes from cannot be identified (" + owner.who + ")");
       return false;
   }
   return false;

@@ -12,7 +12,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "link/quoted.hpp"
-#include "log/log.hpp"
+#include "link/refusal_log.hpp"
 
 namespace tallisk {
 
@@ -87,7 +87,9 @@ asio::awaitable<std::optional<admitted_upgrade>> ws_gate(
     co_return std::nullopt;
   }
   if (!origin_allowed(request, allowed_origins)) {
-    log_line("refused a page with " + refused_origin(request) + ": not in allowed_origins");
+    const std::string origin = refused_origin(request);
+    link_refusals().refused("pages with " + origin,
+                            "refused a page with " + origin + ": not in allowed_origins");
     co_await refuse(stream, http::status::forbidden);
     co_return std::nullopt;
   }

@@ -6,11 +6,13 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "link/peer_admission.hpp"
+#include "link/refusal_log.hpp"
 #include "link/ws_connection.hpp"
 #include "link/ws_gate.hpp"
 #include "link/ws_handler.hpp"
@@ -38,11 +40,20 @@ asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& conne
   }
 }
 
-}  // namespace
+// The counts of refusal bursts reach the log within seconds of their minute's end, even when
+// nothing knocks after the burst.
+asio::awaitable<void> say_refusal_counts() {
+  asio::steady_timer tick(co_await asio::this_coro::executor);
+  for (;;) {
+    tick.expires_after(std::chrono::seconds(5));
+    co_await tick.async_wait(asio::use_awaitable);
+    link_refusals().say_ended_minutes();
+  }
+}
 
-asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, connection_set& connected_clients,
-                                         const std::vector<std::string>& allowed_origins,
-                                         const ws_limits& limits) {
+asio::awaitable<void> accept_each(tcp::acceptor& acceptor, connection_set& connected_clients,
+                                  const std::vector<std::string>& allowed_origins,
+                                  const ws_limits& limits) {
   auto executor = co_await asio::this_coro::executor;
   asio::steady_timer pause(executor);
   for (;;) {
@@ -59,6 +70,17 @@ asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, connection_set
                    serve_connection(std::move(socket), connected_clients, allowed_origins, limits),
                    asio::detached);
   }
+}
+
+}  // namespace
+
+asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, connection_set& connected_clients,
+                                         const std::vector<std::string>& allowed_origins,
+                                         const ws_limits& limits) {
+  using namespace asio::experimental::awaitable_operators;
+  // The counting ends with the accept loop.
+  co_await (accept_each(acceptor, connected_clients, allowed_origins, limits) ||
+            say_refusal_counts());
 }
 
 }  // namespace tallisk

@@ -37,12 +37,12 @@ TEST(peer_admission, pages_of_another_user_are_closed_on_without_an_answer) {
     EXPECT_TRUE(answer.starts_with(page.expected_start)) << answer;
   }
 
+  // One line for the burst: the second refusal is counted, to be said when its minute ends.
   const std::vector<std::string> refusals = log.lines_with("refused a connection");
-  ASSERT_EQ(refusals.size(), 2u);
-  for (const std::string& line : refusals)
-    EXPECT_NE(line.find(": it comes from a program of another user (uid 65534 (nobody))"),
-              std::string::npos)
-        << line;
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_NE(refusals[0].find(": it comes from a program of another user (uid 65534 (nobody))"),
+            std::string::npos)
+      << refusals[0];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "link/missing_browser_warning.hpp"
 #include "link/ws_server.hpp"
 #include "support/doubles/recording_toast.hpp"
+#include "support/helpers/captured_log.hpp"
 #include "support/helpers/eventually.hpp"
 #include "support/helpers/expected_texts.hpp"
 #include "support/peers/link_server.hpp"
@@ -83,6 +84,22 @@ TEST_F(link_server_test, admits_only_origins_in_the_list_character_for_character
   auto toasts = wait_for_toasts(1);
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].title, missing_browser_title);
+}
+
+// A flood of refused pages cannot flush the log: one line for the burst, the rest counted.
+TEST_F(link_server_test, a_burst_of_refused_pages_is_one_line_in_the_log) {
+  link_server server;
+  captured_log log;
+  const std::string origin = "https://burst.example";
+  for (int i = 0; i < 100; ++i) {
+    ws_test_client page;
+    ASSERT_EQ(page.connect(server.port(), origin), 403u);
+  }
+  EXPECT_EQ(log.lines_with("burst.example"),
+            std::vector<std::string>{"Tallisk: refused a page with the origin '" + origin +
+                                     "': not in allowed_origins"});
+  ws_test_client page = open_page(server);
+  expect_still_serving(server, page);
 }
 
 TEST_F(link_server_test, serves_every_path_alike) {
