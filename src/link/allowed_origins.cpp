@@ -58,7 +58,9 @@ allowed_origins_setting load_allowed_origins_from(const file_path& file) {
 
 std::string describe_allowed_origins_problems(const allowed_origins_setting& setting) {
   std::string text;
-  for (const auto& problem : setting.problems) text += problem + "\n";
+  // Each problem a sentence of its own: the log joins the lines into one.
+  for (const auto& problem : setting.problems)
+    text += problem + (problem.ends_with('.') ? "\n" : ".\n");
   text += "Until this is fixed, only pages from ";
   text += default_allowed_origin;
   text += " can connect.";

@@ -179,6 +179,29 @@ TEST(settings_file, a_broken_file_gives_the_default_list_and_names_file_line_and
   }
 }
 
+// The notification shows the lines; the log joins them into one line, where each problem
+// must still end as a sentence before what is done instead.
+TEST(settings_file, the_problems_are_told_as_sentences_then_what_is_done_instead) {
+  struct example {
+    std::vector<std::string> problems;
+    std::string text;
+  };
+  for (const auto& [problems, text] : std::vector<example>{
+           {{"t.conf:1: 'https://b.com/' has a path or a trailing slash"},
+            "t.conf:1: 'https://b.com/' has a path or a trailing slash.\n"
+            "Until this is fixed, only pages from https://vemora.com can connect."},
+           {{"t.conf:2: unknown setting 'x' (the one setting is allowed_origins)",
+             "t.conf: cannot be read: The process cannot access the file."},
+            "t.conf:2: unknown setting 'x' (the one setting is allowed_origins).\n"
+            "t.conf: cannot be read: The process cannot access the file.\n"
+            "Until this is fixed, only pages from https://vemora.com can connect."},
+       }) {
+    allowed_origins_setting setting;
+    setting.problems = problems;
+    EXPECT_EQ(describe_allowed_origins_problems(setting), text);
+  }
+}
+
 TEST(settings_file, a_file_that_is_not_a_settings_file_gives_a_short_clean_report) {
   std::string garbage;
   for (int line = 0; line < 500; ++line) garbage += "\x01\x02 = \x1b[31m binary\n";
