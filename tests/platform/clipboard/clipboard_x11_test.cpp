@@ -109,7 +109,8 @@ TEST_F(clipboard_x11_test, reads_what_holds_no_text_as_empty) {
   }
   ASSERT_TRUE(test::wait_for_clipboard_owner(display(), false, settle_timeout));
   {
-    // Larger than a text is ever read; what comes after shows the owner was served whole.
+    // Larger than a text is ever read; what comes after shows that the transfer given up
+    // leaves nothing behind.
     xclip_copy huge(display(), std::string(17 << 20, 'x'));
     EXPECT_EQ(*read_clipboard_text(), "") << "a text above 16 MiB";
   }
@@ -221,6 +222,21 @@ TEST_F(clipboard_x11_test, reads_large_content_again_only_when_the_owner_changed
   x_selection_owner next(display(), {.offers = {{"UTF8_STRING", five_mb}}});
   EXPECT_EQ(*read_clipboard_text(), utf8(five_mb_text));
   EXPECT_GT(next.requests(), 0);
+}
+
+// Each chunk taken asks the owner for the next: content past the limit is given up at once
+// instead of being taken for the whole transfer time, so an owner that never ends costs
+// the limit's worth of chunks, not a busy thread.
+TEST_F(clipboard_x11_test, an_owner_sending_chunks_without_end_costs_only_the_limits_worth) {
+  x_selection_owner owner(display(),
+                          {.offers = {{"UTF8_STRING", "AB-123"}}, .endless_chunks = true});
+  EXPECT_EQ(*read_clipboard_text(), "");
+  // 16 chunks of 1 MiB fill the limit, the 17th is past it; taking it asked for an 18th.
+  EXPECT_GE(owner.chunks_sent(), 17);
+  EXPECT_LE(owner.chunks_sent(), 18);
+  // The reader is free for the next copy.
+  x_selection_owner next(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
+  EXPECT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
 }
 
 TEST_F(clipboard_x11_test, a_clipboard_left_by_its_owner_reads_empty) {

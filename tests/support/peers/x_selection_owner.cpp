@@ -50,6 +50,7 @@ x_selection_owner::x_selection_owner(const std::string& display, clipboard_conte
   xcb_get_maximum_request_length(c);
   clipboard_ = atom("CLIPBOARD");
   targets_ = atom("TARGETS");
+  incr_ = atom("INCR");
   window_ = xcb_generate_id(c);
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   xcb_create_window(c, 0, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -74,6 +75,7 @@ void x_selection_owner::copy(clipboard_content content) {
     lists_targets_ = content.lists_targets;
     answers_ = content.answers;
     silent_ = std::move(silent);
+    endless_chunks_ = content.endless_chunks;
   }
   take_clipboard();
 }
@@ -96,6 +98,8 @@ void x_selection_owner::serve() {
     while (auto event = owned(xcb_poll_for_event(c))) {
       if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
         answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event.get()));
+      else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+        send_next_chunk(*reinterpret_cast<const xcb_property_notify_event_t*>(event.get()));
     }
   }
 }
@@ -117,6 +121,20 @@ void x_selection_owner::answer(const xcb_selection_request_event_t& request) {
   }
   for (const auto& o : offers_) {
     if (o.target != request.target) continue;
+    if (endless_chunks_) {
+      // INCR: the requestor's deletion of the property asks for each next chunk.
+      // A size below the reader's limit, as an owner that does not know its end may say.
+      const std::uint32_t announced = 1u << 20;
+      const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &mask);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, incr_, 32, 1,
+                          &announced);
+      chunk_window_ = request.requestor;
+      chunk_property_ = property;
+      chunk_type_ = o.target;
+      given = true;
+      break;
+    }
     // In pieces appended to one another: a property may be of any size, but no one request
     // larger than the server takes (16 MiB, with BIG-REQUESTS).
     constexpr std::size_t piece = std::size_t{1} << 20;
@@ -142,6 +160,18 @@ void x_selection_owner::answer(const xcb_selection_request_event_t& request) {
   std::memcpy(event, &notify, sizeof notify);
   xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event);
   xcb_flush(c);
+}
+
+void x_selection_owner::send_next_chunk(const xcb_property_notify_event_t& notify) {
+  std::lock_guard lock(mutex_);
+  if (notify.window != chunk_window_ || notify.atom != chunk_property_ ||
+      notify.state != XCB_PROPERTY_DELETE)
+    return;
+  static const std::string chunk(std::size_t{1} << 20, 'x');
+  xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, chunk_window_, chunk_property_,
+                      chunk_type_, 8, static_cast<std::uint32_t>(chunk.size()), chunk.data());
+  xcb_flush(connection_.get());
+  ++chunks_sent_;
 }
 
 bool wait_for_clipboard_owner(const std::string& display, bool owned_now,

@@ -25,6 +25,9 @@ struct clipboard_content {
   bool answers = true;
   // Targets whose requests it takes and never answers (TARGETS among them, or not).
   std::set<std::string> silent = {};
+  // Offers go by the INCR protocol in chunks of 1 MiB that never end: each chunk taken
+  // brings the next at once, as a hostile or broken owner sends.
+  bool endless_chunks = false;
 };
 
 // A program that owns CLIPBOARD on a display: a real X client with its own connection,
@@ -44,6 +47,9 @@ class x_selection_owner {
   // The selection requests received so far, answered or not.
   int requests() const { return requests_; }
 
+  // The INCR chunks sent so far (`endless_chunks`).
+  int chunks_sent() const { return chunks_sent_; }
+
  private:
   struct offer {
     xcb_atom_t target;
@@ -57,6 +63,7 @@ class x_selection_owner {
   void take_clipboard();
   void serve();
   void answer(const xcb_selection_request_event_t& request);
+  void send_next_chunk(const xcb_property_notify_event_t& notify);
 
   std::unique_ptr<xcb_connection_t, disconnect> connection_;
   xcb_window_t window_ = XCB_NONE;
@@ -67,7 +74,14 @@ class x_selection_owner {
   bool lists_targets_ = true;
   bool answers_ = true;
   std::set<xcb_atom_t> silent_;
+  bool endless_chunks_ = false;
+  xcb_atom_t incr_ = XCB_NONE;
+  // The requestor's window and property an endless transfer goes to, and its type.
+  xcb_window_t chunk_window_ = XCB_NONE;
+  xcb_atom_t chunk_property_ = XCB_NONE;
+  xcb_atom_t chunk_type_ = XCB_NONE;
   std::atomic<int> requests_{0};
+  std::atomic<int> chunks_sent_{0};
   std::atomic<bool> stopping_{false};
   std::thread server_;
 };

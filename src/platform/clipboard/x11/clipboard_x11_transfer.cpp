@@ -102,26 +102,27 @@ selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
   }
 
   // INCR: taking the property above asked for the first chunk; a chunk of length zero ends.
+  // Content found too large is given up at once rather than taken to its end: every chunk
+  // taken asks the owner for the next, so an owner that never ends would otherwise hold the
+  // thread busy taking chunks for the whole transfer time. Its leftovers go to a window that
+  // is gone.
+  auto too_large = [&connection](xcb_atom_t type, std::uint8_t format) {
+    connection.abandon_requests();
+    return selection_content{transfer_status::too_large, type, format, {}};
+  };
+  if (announced_size(first) > limits.max_bytes) return too_large(XCB_NONE, 0);
   selection_content content{transfer_status::received, XCB_NONE, 0, {}};
-  const std::size_t announced = announced_size(first);
-  if (announced > limits.max_bytes)
-    content.status = transfer_status::too_large;
-  else
-    content.bytes.reserve(announced);
+  content.bytes.reserve(announced_size(first));
   for (;;) {
     if (!wait_for_chunk(connection, answer_deadline()))
       throw_transfer_timeout(clock::now() >= transfer_end, limits);
     property_value chunk = take_property(connection, limits.max_bytes);
     if (chunk.complete && chunk.bytes.empty()) break;
+    if (!chunk.complete || chunk.bytes.size() > limits.max_bytes - content.bytes.size())
+      return too_large(chunk.type, chunk.format);
     content.type = chunk.type;
     content.format = chunk.format;
-    if (content.status == transfer_status::received && chunk.complete &&
-        chunk.bytes.size() <= limits.max_bytes - content.bytes.size()) {
-      content.bytes += chunk.bytes;
-    } else {
-      content.status = transfer_status::too_large;
-      std::string().swap(content.bytes);
-    }
+    content.bytes += chunk.bytes;
   }
   return content;
 }

@@ -27,9 +27,10 @@ struct selection_content {
 };
 
 // Asks CLIPBOARD's owner for its content as `target` and collects the answer. Content
-// larger than the limit is still taken to its end, so that the owner finishes the
-// transfer, but is not kept. Throws std::runtime_error when the owner does not answer in
-// time, desktop_unavailable when the connection breaks.
+// found larger than the limit is given up at once (the connection's requests abandoned),
+// so that an owner sending without end costs no more than the limit's worth of chunks. Throws
+// std::runtime_error when the owner does not answer in time, desktop_unavailable when the
+// connection breaks.
 selection_content convert_clipboard(x_connection& connection, xcb_atom_t target,
                                     const clipboard_transfer_limits& limits);
 
