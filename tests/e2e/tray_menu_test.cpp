@@ -159,6 +159,10 @@ TEST_F(tray_menu_test, start_at_sign_in_writes_and_removes_the_autostart_entry) 
   const fs::path entry = program.folder() / "config" / "autostart" / "tallisk.desktop";
   ASSERT_FALSE(fs::exists(entry));
   EXPECT_EQ(sign_in_check(), 0);
+  // As an upgrade does: a new program file renamed over the running one's. The entry still
+  // names the path, not the replaced file ("… (deleted)").
+  fs::copy_file(program.executable(), program.folder() / "tallisk.new");
+  fs::rename(program.folder() / "tallisk.new", program.executable());
 
   click("Start at sign-in");
   ASSERT_TRUE(eventually([&] { return fs::exists(entry); })) << program.read_stderr();

@@ -1,3 +1,5 @@
+#include <sys/auxv.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -22,7 +24,13 @@ fs::path user_entry() {
   return *config_folder / "autostart" / "tallisk.desktop";
 }
 
-fs::path running_program() { return fs::read_symlink("/proc/self/exe"); }
+// execve's own path argument: the path the program was started by. A relative one is
+// relative to the folder it was started in, which the program never leaves.
+fs::path running_program() {
+  const auto* started_as = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (!started_as) throw std::runtime_error("cannot tell the path this program was started by");
+  return program_to_start(started_as, fs::current_path(), package_link);
+}
 
 // `Hidden=true` in the user's entry turns it off (that is how a system-wide entry is
 // turned off for one user), as does GNOME's own switch.
@@ -36,6 +44,18 @@ bool entry_turned_off(const fs::path& entry) {
 }
 
 }  // namespace
+
+fs::path program_to_start(const fs::path& started_as, const fs::path& working_directory,
+                          const fs::path& link_on_path) {
+  const fs::path absolute =
+      (started_as.is_absolute() ? started_as : working_directory / started_as).lexically_normal();
+  std::error_code error;
+  if (absolute == link_on_path && fs::exists(absolute, error)) return absolute;
+  fs::path resolved = fs::canonical(absolute, error);
+  // The path itself is left out: it may hold anything, a line feed among it.
+  if (error) throw std::system_error(error, "cannot find the program file it was started by");
+  return resolved;
+}
 
 std::string autostart_entry_text(const fs::path& program) {
   // Inside a quoted argument '"', '`', '$' and '\' take a backslash; then the value's own

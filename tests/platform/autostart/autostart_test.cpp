@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "platform/autostart/autostart.hpp"
 #include "platform/autostart/autostart_linux.hpp"
@@ -38,6 +39,45 @@ TEST(autostart_entry, quotes_and_escapes_the_program_path) {
   }
 }
 
+// Where the package's link started the program it stays the name, so that the entry
+// outlives upgrades; any other path is resolved to the program file it leads to.
+TEST(autostart_entry, names_the_program_by_the_path_it_was_started_by) {
+  test::temp_dir root;
+  const fs::path r = root.path();
+  fs::create_directories(r / "usr/lib/tallisk");
+  fs::create_directories(r / "usr/bin");
+  fs::create_directories(r / "opt/tallisk-1.2");
+  fs::create_directories(r / "home/bin");
+  for (const auto* file : {"usr/lib/tallisk/tallisk", "opt/tallisk-1.2/tallisk"})
+    std::ofstream(r / file) << "a program\n";
+  fs::create_symlink("../lib/tallisk/tallisk", r / "usr/bin/tallisk");
+  fs::create_symlink(r / "opt/tallisk-1.2/tallisk", r / "home/bin/tallisk");
+  const fs::path link_on_path = r / "usr/bin/tallisk";
+
+  const struct {
+    fs::path started_as;
+    fs::path working_directory;
+    fs::path named;
+  } cases[] = {
+      {link_on_path, "/", link_on_path},
+      {"usr/bin/tallisk", r, link_on_path},
+      {r / "usr/lib/../bin/./tallisk", "/", link_on_path},
+      {r / "usr/lib/tallisk/tallisk", "/", r / "usr/lib/tallisk/tallisk"},
+      {"./tallisk", r / "usr/lib/tallisk", r / "usr/lib/tallisk/tallisk"},
+      {r / "home/bin/tallisk", "/", r / "opt/tallisk-1.2/tallisk"},
+      {"../home/bin/tallisk", r / "usr", r / "opt/tallisk-1.2/tallisk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.started_as.string() + " in " + c.working_directory.string());
+    EXPECT_EQ(program_to_start(c.started_as, c.working_directory, link_on_path), c.named);
+  }
+
+  // A path that leads nowhere any more is refused, as is the package's link once removed.
+  EXPECT_THROW(program_to_start(r / "usr/lib/tallisk/gone", "/", link_on_path), std::system_error);
+  fs::remove(r / "usr/lib/tallisk/tallisk");
+  EXPECT_THROW(program_to_start(link_on_path, "/", link_on_path), std::system_error);
+}
+
 class start_at_sign_in_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +104,7 @@ TEST_F(start_at_sign_in_test, turns_the_users_entry_on_and_off_and_reads_the_rea
   set_start_at_sign_in(true);
   ASSERT_TRUE(fs::exists(entry_));
   EXPECT_TRUE(starts_at_sign_in());
-  EXPECT_EQ(test::read_file(entry_), autostart_entry_text(fs::read_symlink("/proc/self/exe")));
+  EXPECT_EQ(test::read_file(entry_), autostart_entry_text(fs::canonical("/proc/self/exe")));
   EXPECT_FALSE(fs::exists(entry_.string() + ".new")) << "the partial file stays behind";
 
   std::ofstream(entry_, std::ios::app) << "Hidden=true\n";
