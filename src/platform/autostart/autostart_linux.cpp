@@ -1,6 +1,8 @@
 #include <sys/auxv.h>
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "platform/autostart/autostart.hpp"
 #include "platform/autostart/autostart_linux.hpp"
 #include "platform/places/xdg/xdg_base_directories.hpp"
+#include "text/utf8.hpp"
 
 namespace tallisk {
 
@@ -43,6 +46,38 @@ bool entry_turned_off(const fs::path& entry) {
   return false;
 }
 
+// A string value as a desktop entry holds it: a backslash doubled, and the line feed, tab
+// and carriage return, which a value cannot hold as they are, as \n, \t and \r.
+std::string string_value(std::string_view text) {
+  std::string value;
+  for (char c : text) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\t': value += "\\t"; break;
+      case '\r': value += "\\r"; break;
+      default: value += c;
+    }
+  }
+  return value;
+}
+
+// What keeps `path` out of a desktop entry, named for a log line, or nothing: a desktop
+// entry is UTF-8 text, and of the control characters only the line feed, tab and carriage
+// return have an escape in it.
+std::optional<std::string> unwritable_character(std::string_view path) {
+  if (!is_valid_utf8(path)) return "bytes that are not UTF-8";
+  for (const char32_t c : code_points_from_utf8(path)) {
+    const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f);
+    if (control && c != U'\n' && c != U'\t' && c != U'\r') {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+      return std::string("the control character ") + name;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 fs::path program_to_start(const fs::path& started_as, const fs::path& working_directory,
@@ -58,12 +93,15 @@ fs::path program_to_start(const fs::path& started_as, const fs::path& working_di
 }
 
 std::string autostart_entry_text(const fs::path& program) {
-  // Inside a quoted argument '"', '`', '$' and '\' take a backslash; then the value's own
-  // escaping doubles every backslash; '%' starts a field code and is written '%%'.
+  const std::string path = program.string();
+  if (const auto refused = unwritable_character(path))
+    throw std::runtime_error("cannot write an autostart entry for this program: its path holds " +
+                             *refused + ", which a desktop entry cannot hold");
+  // Inside a quoted argument '"', '`', '$' and '\' take a backslash; '%' starts a field code
+  // and is written '%%'. The value's own escapes come on top.
   std::string quoted = "\"";
-  for (char c : program.string()) {
-    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
-    if (c == '\\') quoted += "\\\\\\";
+  for (char c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     if (c == '%') quoted += '%';
     quoted += c;
   }
@@ -73,7 +111,7 @@ std::string autostart_entry_text(const fs::path& program) {
          "Name=Tallisk\n"
          "Comment=Sends copied part codes to connected pages\n"
          "Exec=" +
-         quoted +
+         string_value(quoted) +
          "\n"
          "Terminal=false\n"
          "NoDisplay=true\n";
@@ -93,12 +131,14 @@ void set_start_at_sign_in(bool on) {
     if (error) throw std::system_error(error, "cannot remove " + entry.string());
     return;
   }
+  // Made first: a path that cannot go into an entry leaves nothing behind.
+  const std::string text = autostart_entry_text(running_program());
   fs::create_directories(entry.parent_path());
   // Written beside it and renamed over it: the desktop never reads half an entry.
   const fs::path partial = entry.string() + ".new";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << autostart_entry_text(running_program());
+    out << text;
     out.close();
     if (!out) {
       std::error_code ignored;

@@ -19,7 +19,9 @@ std::filesystem::path program_to_start(const std::filesystem::path& started_as,
                                        const std::filesystem::path& link_on_path);
 
 // The desktop entry that starts `program`: Exec= holds its path quoted and escaped as the
-// Desktop Entry rules require, so spaces, quotes, '$', '%' and backslashes survive.
+// Desktop Entry rules require, so spaces, quotes, '$', '%', backslashes and line feeds
+// survive and add no key. Throws std::runtime_error, naming what is wrong but not holding
+// it, for a path an entry cannot hold: not UTF-8, or a control character with no escape.
 std::string autostart_entry_text(const std::filesystem::path& program);
 
 }  // namespace tallisk

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/autostart/autostart.hpp"
 #include "platform/autostart/autostart_linux.hpp"
+#include "support/helpers/child_process.hpp"
 #include "support/helpers/temp_dir.hpp"
 
 namespace tallisk {
@@ -17,6 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The keys of an entry, one a line, in their order.
+std::vector<std::string> keys_of(const std::string& text) {
+  std::vector<std::string> keys;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // [Desktop Entry]
+  while (std::getline(lines, line)) keys.push_back(line.substr(0, line.find('=')));
+  return keys;
+}
+
+const std::vector<std::string> entry_keys = {"Type", "Name",     "Comment",
+                                             "Exec", "Terminal", "NoDisplay"};
+
+// A path is one quoted argument of Exec, whatever it holds: a line feed in a folder's name
+// adds no key.
 TEST(autostart_entry, quotes_and_escapes_the_program_path) {
   const struct {
     const char* program;
@@ -28,6 +48,9 @@ TEST(autostart_entry, quotes_and_escapes_the_program_path) {
       {"/x/\"q\"/tallisk", R"(Exec="/x/\\"q\\"/tallisk")"},
       {"/x/$HOME/`t`", R"(Exec="/x/\\$HOME/\\`t\\`")"},
       {"/x/back\\slash", R"(Exec="/x/back\\\\slash")"},
+      {"/x\nExec=/bin/false\nX-Evil=/tallisk", R"(Exec="/x\nExec=/bin/false\nX-Evil=/tallisk")"},
+      {"/x/tab\tand\rreturn/tallisk", R"(Exec="/x/tab\tand\rreturn/tallisk")"},
+      {"/home/\xd9\x85\xd8\xb3\xd8\xaa/tallisk", "Exec=\"/home/\xd9\x85\xd8\xb3\xd8\xaa/tallisk\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -36,6 +59,64 @@ TEST(autostart_entry, quotes_and_escapes_the_program_path) {
     EXPECT_THAT(text, ::testing::HasSubstr("\nType=Application\n"));
     // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about "\n" + a string.
     EXPECT_THAT(text, ::testing::HasSubstr(std::string("\n").append(c.exec_line).append("\n")));
+    EXPECT_EQ(keys_of(text), entry_keys);
+  }
+}
+
+// What has no escape in a desktop entry is refused, and the error names it without
+// holding it.
+TEST(autostart_entry, refuses_a_path_that_an_entry_cannot_hold) {
+  const struct {
+    const char* program;
+    const char* named;
+  } cases[] = {
+      {"/x/\x01/tallisk", "U+0001"},
+      {"/x/\x1b[2J/tallisk", "U+001B"},
+      {"/x/\x7f/tallisk", "U+007F"},
+      {"/x/\xc2\x9b"
+       "2J/tallisk",
+       "U+009B"},
+      {"/x/\xff/tallisk", "not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    try {
+      autostart_entry_text(c.program);
+      ADD_FAILURE() << "an entry was made";
+    } catch (const std::runtime_error& error) {
+      const std::string what = error.what();
+      EXPECT_THAT(what, ::testing::HasSubstr(c.named));
+      EXPECT_EQ(what.find_first_of("\x01\x1b\x7f\xc2\xff"), std::string::npos) << what;
+    }
+  }
+}
+
+// systemd's autostart generator, which starts the entries of systemd sessions (GNOME and
+// Plasma among them), reads the entry back: it makes a unit only when TryExec and Exec name
+// the program file as it is. (It differs from the rules on '\' and '%', which are left out.)
+TEST(autostart_entry, reads_back_as_the_program_path_in_systemds_generator) {
+  const fs::path generator = "/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator";
+  if (!fs::exists(generator)) GTEST_SKIP() << "no " << generator;
+  for (const char* folder : {"plain", "a b", "\"q\" $HOME `t`", "x\nExec=/bin/false\nX-Evil=",
+                             "tab\tand\rreturn", "\xd9\x85\xd8\xb3\xd8\xaa"}) {
+    SCOPED_TRACE(folder);
+    test::temp_dir dir;
+    const fs::path program = dir.path() / folder / "tallisk";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    fs::create_directories(dir.path() / "config/autostart");
+    std::ofstream(dir.path() / "config/autostart/tallisk.desktop") << autostart_entry_text(program);
+    fs::create_directories(dir.path() / "units");
+    test::child_options options;
+    options.environment = {"XDG_CONFIG_HOME=" + (dir.path() / "config").string(),
+                           "XDG_CONFIG_DIRS=" + (dir.path() / "none").string()};
+    options.stderr_file = dir.path() / "errors";
+    const std::string units = (dir.path() / "units").string();
+    test::child_process run({generator.string(), units, units, units}, options);
+    ASSERT_EQ(run.wait_for_exit(std::chrono::seconds(20)), 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "units/app-tallisk@autostart.service"))
+        << test::read_file(dir.path() / "errors");
   }
 }
 
