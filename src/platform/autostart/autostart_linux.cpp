@@ -106,15 +106,20 @@ std::string autostart_entry_text(const fs::path& program) {
     quoted += c;
   }
   quoted += '"';
+  // Shown in the desktops' lists of what starts at sign-in, so that a user can see and
+  // untick it there; TryExec has a removed program's entry skipped rather than failing.
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tallisk\n"
          "Comment=Sends copied part codes to connected pages\n"
+         "Icon=tallisk\n"
+         "TryExec=" +
+         string_value(path) +
+         "\n"
          "Exec=" +
          string_value(quoted) +
          "\n"
-         "Terminal=false\n"
-         "NoDisplay=true\n";
+         "Terminal=false\n";
 }
 
 bool starts_at_sign_in() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -32,8 +33,8 @@ std::vector<std::string> keys_of(const std::string& text) {
   return keys;
 }
 
-const std::vector<std::string> entry_keys = {"Type", "Name",     "Comment",
-                                             "Exec", "Terminal", "NoDisplay"};
+const std::vector<std::string> entry_keys = {"Type",    "Name", "Comment", "Icon",
+                                             "TryExec", "Exec", "Terminal"};
 
 // A path is one quoted argument of Exec, whatever it holds: a line feed in a folder's name
 // adds no key.
@@ -60,6 +61,34 @@ TEST(autostart_entry, quotes_and_escapes_the_program_path) {
     // Built by append: GCC 12 at -O3 warns wrongly (-Wrestrict) about "\n" + a string.
     EXPECT_THAT(text, ::testing::HasSubstr(std::string("\n").append(c.exec_line).append("\n")));
     EXPECT_EQ(keys_of(text), entry_keys);
+  }
+}
+
+// Shown in the desktops' startup settings (no NoDisplay=true, which MATE and Cinnamon leave
+// out of their lists), with the program's icon, and skipped once the program is gone.
+TEST(autostart_entry, holds_the_keys_that_show_it_and_skip_it_once_the_program_is_gone) {
+  const struct {
+    const char* program;
+    const char* try_exec;
+  } cases[] = {
+      {"/usr/bin/tallisk", "/usr/bin/tallisk"},
+      {"/home/a b/100%/\"$x\"/tallisk", "/home/a b/100%/\"$x\"/tallisk"},
+      {"/x/back\\slash\nand line", "/x/back\\\\slash\\nand line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(autostart_entry_text(c.program));
+    for (std::string line; std::getline(lines, line);)
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        values[line.substr(0, equals)] = line.substr(equals + 1);
+    EXPECT_EQ(values["Type"], "Application");
+    EXPECT_EQ(values["Name"], "Tallisk");
+    EXPECT_EQ(values["Icon"], "tallisk");
+    EXPECT_EQ(values["TryExec"], c.try_exec);
+    EXPECT_EQ(values["Terminal"], "false");
+    EXPECT_EQ(values.count("NoDisplay"), 0u);
+    EXPECT_EQ(values.count("Hidden"), 0u);
   }
 }
 
