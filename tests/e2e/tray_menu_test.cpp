@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "e2e/program_fixture.hpp"
 #include "support/helpers/recording_viewer.hpp"
@@ -206,12 +205,6 @@ std::map<int, std::string> inheritable_descriptors(pid_t process) {
     found.emplace(fd, fs::read_symlink(entry.path(), gone).string());
   }
   return found;
-}
-
-std::string listed(const std::map<int, std::string>& fds) {
-  std::ostringstream out;
-  for (const auto& [fd, target] : fds) out << fd << " -> " << target << "\n";
-  return out.str();
 }
 
 TEST_F(tray_menu_test, open_log_file_hands_the_viewer_none_of_the_programs_descriptors) {

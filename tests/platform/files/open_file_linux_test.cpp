@@ -10,7 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <map>
 
 #include "platform/files/open_file.hpp"
 #include "platform/posix/unique_fd.hpp"
@@ -38,12 +38,6 @@ class path_variable {
   std::string saved_;
 };
 
-std::string listed(const std::map<int, std::string>& fds) {
-  std::ostringstream out;
-  for (const auto& [fd, target] : fds) out << fd << " -> " << target << "\n";
-  return out.str();
-}
-
 TEST(open_file_linux, the_viewer_gets_the_path_and_no_descriptor_but_the_standard_three) {
   test::recording_viewer viewer;
   const path_variable path(viewer.path_entry());
@@ -68,7 +62,7 @@ TEST(open_file_linux, the_viewer_gets_the_path_and_no_descriptor_but_the_standar
   ASSERT_TRUE(test::eventually([&] { return viewer.inherited().has_value(); }));
   const auto inherited = *viewer.inherited();
   std::map<int, std::string> beyond_standard(inherited.upper_bound(2), inherited.end());
-  EXPECT_TRUE(beyond_standard.empty()) << "the viewer inherited:\n" << listed(inherited);
+  EXPECT_TRUE(beyond_standard.empty()) << "the viewer inherited:\n" << test::listed(inherited);
   EXPECT_EQ(viewer.arguments(), log.string() + "\n");
 }
 

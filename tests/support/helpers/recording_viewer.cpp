@@ -46,6 +46,12 @@ std::optional<std::map<int, std::string>> recording_viewer::inherited() const {
   return fds;
 }
 
+std::string listed(const std::map<int, std::string>& fds) {
+  std::ostringstream out;
+  for (const auto& [fd, target] : fds) out << fd << " -> " << target << "\n";
+  return out.str();
+}
+
 std::string recording_viewer::arguments() const { return read_file(dir_.path() / "arguments"); }
 
 }  // namespace tallisk::test

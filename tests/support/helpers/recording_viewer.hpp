@@ -30,4 +30,7 @@ class recording_viewer {
   temp_dir dir_;
 };
 
+// Descriptors as "3 -> socket:[123]", one a line, for a failure's message.
+std::string listed(const std::map<int, std::string>& fds);
+
 }  // namespace tallisk::test
