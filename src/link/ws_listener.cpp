@@ -16,6 +16,7 @@
 #include "link/ws_connection.hpp"
 #include "link/ws_gate.hpp"
 #include "link/ws_handler.hpp"
+#include "platform/net/listen_options.hpp"
 
 namespace tallisk {
 
@@ -28,6 +29,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& conne
                                        const std::vector<std::string>& allowed_origins,
                                        const ws_limits& limits) {
   try {
+    set_accepted_options(socket);
     // Before a byte of the request is read: another user's program gets nothing at all.
     if (!peer_is_this_users(socket)) co_return;
     auto upgrade = co_await ws_gate(std::move(socket), allowed_origins, limits);

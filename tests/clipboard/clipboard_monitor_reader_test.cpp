@@ -334,5 +334,33 @@ TYPED_TEST(clipboard_monitor_reader_test, the_password_manager_hint_is_honoured)
   });
 }
 
+// A clipboard manager (Klipper's "prevent empty clipboard", xfce4-clipman) puts text back
+// once a password manager's copy is gone. The secret is never read, also when a manager that
+// keeps every type puts it back with its mark; a code put back is a new copy and goes out
+// again, since the secret between the two was never read and cannot be told apart.
+TYPED_TEST(clipboard_monitor_reader_test, what_a_clipboard_manager_puts_back_is_a_new_copy) {
+  const std::string text_type = TypeParam::text_type;
+  const owned_copy secret = {
+      .offers = {{text_type, "PW-1234"}, {"x-kde-passwordManagerHint", "secret"}}};
+  this->on_clipboard_thread([&] {
+    clipboard_first_read(this->last_clipboard);
+    this->copy("AB-123");
+    clipboard_poll(this->last_clipboard, this->queue);
+    EXPECT_EQ(take_all(this->queue), queued_part("AB-123"));
+
+    this->copy_from_own_owner(secret);
+    clipboard_poll(this->last_clipboard, this->queue);
+    EXPECT_TRUE(take_all(this->queue).empty());
+    // The password manager's copy is gone: the manager puts the secret back, mark and all.
+    this->copy_from_own_owner(secret);
+    clipboard_poll(this->last_clipboard, this->queue);
+    EXPECT_TRUE(take_all(this->queue).empty());
+    // Then the code before it.
+    this->copy_from_own_owner({.offers = {{text_type, "AB-123"}}});
+    clipboard_poll(this->last_clipboard, this->queue);
+    EXPECT_EQ(take_all(this->queue), queued_part("AB-123"));
+  });
+}
+
 }  // namespace
 }  // namespace tallisk

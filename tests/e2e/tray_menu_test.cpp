@@ -1,14 +1,17 @@
 // The tray's menu of the built program as a tray host sees it: the link's status line, kept
-// up to date while a page connects and leaves, and "Start at sign-in" writing the desktop's
-// autostart entry.
+// up to date while a page connects and leaves, "Start at sign-in" writing the desktop's
+// autostart entry, and "Open log file" starting a viewer that gets none of its descriptors.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <fstream>
+#include <map>
 #include <mutex>
 
 #include "e2e/program_fixture.hpp"
+#include "support/helpers/recording_viewer.hpp"
 #include "support/peers/fake_watcher.hpp"
 #include "support/peers/link_server.hpp"
 #include "support/peers/virtual_display.hpp"
@@ -37,7 +40,8 @@ class tray_menu_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
-    running = program.start({display.environment_entry(), bus.environment_entry()});
+    running =
+        program.start({display.environment_entry(), bus.environment_entry(), viewer.path_entry()});
     auto registration = watcher.wait_for_registration();
     ASSERT_TRUE(registration) << program.read_stderr();
     ASSERT_TRUE(eventually([] {
@@ -87,6 +91,7 @@ class tray_menu_test : public ::testing::Test {
   private_bus bus;
   fake_watcher watcher{bus.address()};
   installed_program program;
+  recording_viewer viewer;  // the xdg-open the program finds first on its PATH
   std::unique_ptr<child_process> running;
   std::unique_ptr<sdbus::IConnection> host =
       sdbus::createSessionBusConnectionWithAddress(bus.address());
@@ -153,6 +158,10 @@ TEST_F(tray_menu_test, start_at_sign_in_writes_and_removes_the_autostart_entry) 
   const fs::path entry = program.folder() / "config" / "autostart" / "tallisk.desktop";
   ASSERT_FALSE(fs::exists(entry));
   EXPECT_EQ(sign_in_check(), 0);
+  // As an upgrade does: a new program file renamed over the running one's. The entry still
+  // names the path, not the replaced file ("… (deleted)").
+  fs::copy_file(program.executable(), program.folder() / "tallisk.new");
+  fs::rename(program.folder() / "tallisk.new", program.executable());
 
   click("Start at sign-in");
   ASSERT_TRUE(eventually([&] { return fs::exists(entry); })) << program.read_stderr();
@@ -175,6 +184,44 @@ TEST_F(tray_menu_test, start_at_sign_in_writes_and_removes_the_autostart_entry) 
   click("Start at sign-in");
   ASSERT_TRUE(eventually([&] { return !fs::exists(entry); }));
   EXPECT_EQ(sign_in_check(), 0);
+  EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
+}
+
+// The program's descriptors that a program it starts would inherit (all but 0, 1 and 2
+// that lack close-on-exec), each with what it refers to.
+std::map<int, std::string> inheritable_descriptors(pid_t process) {
+  const fs::path folder = "/proc/" + std::to_string(process);
+  std::map<int, std::string> found;
+  std::error_code gone;
+  for (const auto& entry : fs::directory_iterator(folder / "fd", gone)) {
+    const int fd = std::stoi(entry.path().filename().string());
+    if (fd <= 2) continue;
+    // "flags:\t02004002": octal open flags, O_CLOEXEC among them.
+    std::ifstream info(folder / "fdinfo" / entry.path().filename());
+    std::string key;
+    std::string flags;
+    if (!(info >> key >> key >> key >> flags)) continue;  // closed meanwhile
+    if (std::stoul(flags, nullptr, 8) & O_CLOEXEC) continue;
+    found.emplace(fd, fs::read_symlink(entry.path(), gone).string());
+  }
+  return found;
+}
+
+TEST_F(tray_menu_test, open_log_file_hands_the_viewer_none_of_the_programs_descriptors) {
+  // Every kind of descriptor open: the listener, a page's connection, the X and bus
+  // connections and the event descriptors the program made at start.
+  ws_test_client page;
+  ASSERT_EQ(page.connect(link_port, page_origin), 101u);
+  ASSERT_TRUE(eventually([&] { return status_line() == "1 page connected"; }));
+  EXPECT_EQ(listed(inheritable_descriptors(running->pid())), "")
+      << "descriptors without close-on-exec";
+
+  click("Open log file");
+  ASSERT_TRUE(eventually([&] { return viewer.inherited().has_value(); })) << program.read_stderr();
+  const auto inherited = *viewer.inherited();
+  EXPECT_EQ(listed({inherited.upper_bound(2), inherited.end()}), "") << "the viewer inherited:\n"
+                                                                     << listed(inherited);
+  EXPECT_EQ(viewer.arguments(), program.log_file().string() + "\n");
   EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
 }
 

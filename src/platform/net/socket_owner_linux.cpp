@@ -56,6 +56,18 @@ std::uint8_t family_of(const boost::asio::ip::address& address) {
   return address.is_v4() ? AF_INET : AF_INET6;
 }
 
+// `address` as a socket of `family` names it: an IPv6 socket names an IPv4 address by its
+// v4-mapped form (::ffff:127.0.0.1), and receives that address's connections when it
+// listens there. Nothing when a socket of that family cannot name it.
+std::optional<std::array<__be32, 4>> address_seen_by(std::uint8_t family,
+                                                     const boost::asio::ip::address& address) {
+  if (family == family_of(address)) return diag_address(address);
+  if (family == AF_INET6 && address.is_v4())
+    return diag_address(
+        boost::asio::ip::make_address_v6(boost::asio::ip::v4_mapped, address.to_v4()));
+  return std::nullopt;
+}
+
 // Sends `request` and hands each socket the kernel describes to `found`. Returns the error
 // text when the kernel could not be asked; "no such socket" is an empty answer, not an error.
 std::optional<std::string> ask_kernel(const inet_diag_req_v2& request, bool dump,
@@ -158,21 +170,21 @@ socket_owner owner_of_peer(const tcp::endpoint& local, const tcp::endpoint& remo
 }
 
 socket_owner owner_of_listener(const tcp::endpoint& endpoint) {
-  // A listener on the wildcard address of the port, or (dual-stack) on IPv6's, takes the
-  // port as well: look at listeners of both families.
+  // A listener on the wildcard address of the port, or (dual-stack) on IPv6's or on the
+  // v4-mapped form of the address, takes the port as well: look at listeners of both
+  // families.
   std::optional<uid_t> uid;
   for (const std::uint8_t family : {std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
     inet_diag_req_v2 request{};
     request.sdiag_family = family;
     request.sdiag_protocol = IPPROTO_TCP;
     request.idiag_states = 1U << TCP_LISTEN;
-    const auto wanted = diag_address(endpoint.address());
+    const auto wanted = address_seen_by(family, endpoint.address());
     const std::array<__be32, 4> wildcard{};
     const auto failure = ask_kernel(request, true, [&](const inet_diag_msg& socket) {
       if (uid || socket.id.idiag_sport != htons(endpoint.port())) return;
-      const bool same_family = family == family_of(endpoint.address());
       const bool on_address =
-          same_family && std::memcmp(socket.id.idiag_src, wanted.data(), sizeof wanted) == 0;
+          wanted && std::memcmp(socket.id.idiag_src, wanted->data(), sizeof *wanted) == 0;
       if (on_address || std::memcmp(socket.id.idiag_src, wildcard.data(), sizeof wildcard) == 0)
         uid = socket.idiag_uid;
     });

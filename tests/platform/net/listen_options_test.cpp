@@ -1,5 +1,7 @@
 // The listening socket's options on this desktop: a restarted copy gets its port back at
-// once, a second running copy does not get it at all.
+// once, a second running copy does not get it at all, and neither the listener nor what it
+// accepts is handed on to a program Tallisk starts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -63,6 +65,23 @@ TEST(listen_options, a_port_with_a_running_listener_cannot_be_taken) {
   running.listen();
 
   EXPECT_EQ(bind_error(io, running.local_endpoint(), true), asio::error::address_in_use);
+}
+
+// Asio makes both without close-on-exec.
+TEST(listen_options, the_listener_and_what_it_accepts_are_closed_on_exec) {
+  asio::io_context io;
+  tcp::acceptor listener(io);
+  listener.open(tcp::v4());
+  set_listen_options(listener);
+  listener.bind({asio::ip::address_v4::loopback(), 0});
+  listener.listen();
+  tcp::socket page(io);
+  page.connect(listener.local_endpoint());
+  tcp::socket served = listener.accept();
+  set_accepted_options(served);
+
+  EXPECT_NE(::fcntl(listener.native_handle(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(::fcntl(served.native_handle(), F_GETFD) & FD_CLOEXEC, 0);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(socket_owner_of_other_users, the_owner_of_a_listener_is_the_user_who_list
     tcp::acceptor probe(io_, {loopback, 0});
     return probe.local_endpoint().port();
   };
-  // On the address asked about, or on every address of the port.
+  // On the address asked about, or on every address of the port; an IPv6 socket on the
+  // v4-mapped address or on IPv6's wildcard receives the address's connections as well.
   struct holder {
     peer_user user;
     const char* address;
@@ -69,7 +70,10 @@ TEST_F(socket_owner_of_other_users, the_owner_of_a_listener_is_the_user_who_list
   };
   for (const auto& held : {holder{peer_user::this_user, "127.0.0.1", verdict::this_user},
                            holder{peer_user::other_user, "127.0.0.1", verdict::other_user},
-                           holder{peer_user::other_user, "0.0.0.0", verdict::other_user}}) {
+                           holder{peer_user::other_user, "0.0.0.0", verdict::other_user},
+                           holder{peer_user::other_user, "::ffff:127.0.0.1", verdict::other_user},
+                           holder{peer_user::this_user, "::ffff:127.0.0.1", verdict::this_user},
+                           holder{peer_user::other_user, "::", verdict::other_user}}) {
     tcp_peer_process listener(held.user, "listen", held.address, free_port());
     const socket_owner owner = owner_of_listener({loopback, listener.port()});
     EXPECT_EQ(verdict_name(owner.whose), verdict_name(held.expected))

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -39,6 +41,23 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return result;
 }
 
+// Closes in the child what this process holds without close-on-exec and does not keep: the
+// descriptors it inherited itself (from a shell, the test runner), so that the child holds
+// only what the test gives it.
+void close_inherited(posix_spawn_file_actions_t& actions, const std::vector<int>& keep_fds) {
+  std::vector<int> open_fds;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+    open_fds.push_back(std::stoi(entry.path().filename().string()));
+  for (int fd : open_fds) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (fd <= STDERR_FILENO || flags < 0 || (flags & FD_CLOEXEC) ||
+        std::ranges::find(keep_fds, fd) != keep_fds.end())
+      continue;
+    posix_spawn_file_actions_addclose(&actions, fd);
+  }
+}
+
 int exit_status_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
@@ -61,6 +80,7 @@ child_process::child_process(std::vector<std::string> argv, child_options option
   if (options.stderr_file)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.stderr_file->c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  close_inherited(actions, options.keep_fds);
   // Only these descriptors, made inheritable for the moment of the spawn, reach the child.
   for (int fd : options.keep_fds) fcntl(fd, F_SETFD, 0);
 
