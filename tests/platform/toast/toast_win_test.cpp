@@ -83,6 +83,11 @@ class window_thread {
       win::show_requested_balloon(wparam);
       return 0;
     }
+    if (message == win::balloon_waiting_message ||
+        (message == WM_TIMER && wparam == win::balloon_wait_timer)) {
+      win::show_waiting_balloons();
+      return 0;
+    }
     return DefWindowProcW(window, message, wparam, lparam);
   }
 
@@ -93,12 +98,58 @@ class window_thread {
   DWORD thread_id_ = 0;
 };
 
-TEST(show_toast, fails_readably_before_the_tray_icon_is_shown) {
+// No tray yet, and none of an earlier test's balloons waiting.
+void start_without_icon() {
+  testing::internal::CaptureStdout();
+  win::end_balloon_icon();
+  testing::internal::GetCapturedStdout();
   win::set_balloon_icon(nullptr, 0, false);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(show_toast, waits_for_the_tray_icon_a_few_at_a_time_then_fails_readably) {
+  start_without_icon();
+  for (std::size_t i = 0; i < win::max_waiting_balloons; ++i)
+    EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "") << i;
   EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
             "the tray icon is not shown yet, and balloons appear on it");
   EXPECT_EQ(standard_output_of([] { show_notification("Title", "Body"); }),
             "Notification error: the tray icon is not shown yet, and balloons appear on it\n");
+
+  // The icon appears: each waiting balloon goes to Windows, which refuses them here, as the
+  // notification area has never heard of icon 77.
+  window_thread tray;
+  const std::string shown =
+      standard_output_of([&tray] { win::set_balloon_icon(tray.window(), 77, true); });
+  EXPECT_EQ(count_of(shown, "Notification error: Windows refused the notification"),
+            win::max_waiting_balloons)
+      << shown;
+  // None waits any more.
+  EXPECT_EQ(standard_output_of([] { win::show_waiting_balloons(); }), "");
+  win::end_balloon_icon();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is no longer shown, and balloons appear on it");
+}
+
+TEST(show_toast, gives_up_a_balloon_whose_icon_does_not_come) {
+  start_without_icon();
+  // The tray's window is there; its icon is not (Explorer is not ready).
+  window_thread tray;
+  win::set_balloon_icon(tray.window(), 77, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+  // The tray's thread ends the wait by itself, with nothing more asked of it.
+  std::this_thread::sleep_for(win::balloon_icon_wait + 5s);
+  const std::string given_up = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(given_up, "Notification error: the tray icon was not shown within " +
+                          std::to_string(win::balloon_icon_wait.count()) +
+                          " s, and balloons appear on it\n");
+  win::end_balloon_icon();
 }
 
 TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
@@ -111,7 +162,7 @@ TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
             "the tray icon did not answer within 300 ms");
   // Once it answers again it finds the request withdrawn, and shows nothing late.
   tray.set_free();
-  win::set_balloon_icon(nullptr, 0, false);
+  win::end_balloon_icon();
 }
 
 TEST(show_toast, reports_what_windows_refuses) {
@@ -122,7 +173,7 @@ TEST(show_toast, reports_what_windows_refuses) {
               win::show_balloon({L"Title", L"Body"}, 2s);
             }).rfind("Windows refused the notification", 0),
             0u);
-  win::set_balloon_icon(nullptr, 0, false);
+  win::end_balloon_icon();
 }
 
 // Wine draws its notification area on an X display; Windows always has one.
@@ -143,31 +194,6 @@ std::thread start_tray(std::promise<void>& quit_called) {
   });
 }
 
-TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
-  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
-  std::promise<void> quit_called;
-  std::thread tray_thread = start_tray(quit_called);
-  bool shown = false;
-  for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
-    shown = failure_of([] { show_toast(example_toast); }).empty();
-    if (!shown) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(shown) << failure_of([] { show_toast(example_toast); });
-  EXPECT_EQ(
-      failure_of([] {
-        show_toast(
-            {.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent});
-      }),
-      "");
-
-  // "taskkill" without /F asks the same way.
-  PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
-  EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
-  tray_thread.join();
-  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
-            "the tray icon is not shown yet, and balloons appear on it");
-}
-
 // The icon as the notification area knows it: the tray's window and its icon number.
 NOTIFYICONDATAW tray_icon_of(HWND tray_window) {
   NOTIFYICONDATAW data{};
@@ -182,6 +208,38 @@ bool icon_is_shown(HWND tray_window) {
   NOTIFYICONDATAW data = tray_icon_of(tray_window);
   data.uFlags = NIF_TIP;
   return Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  start_without_icon();
+  testing::internal::CaptureStdout();
+  // Asked for before the tray is there: it waits for the icon, and is shown on it.
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+  std::promise<void> quit_called;
+  std::thread tray_thread = start_tray(quit_called);
+  HWND tray_window = nullptr;
+  for (int attempt = 0; attempt < 100 && !(tray_window && icon_is_shown(tray_window)); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    tray_window = FindWindowW(L"TalliskTrayWindow", nullptr);
+  }
+  EXPECT_TRUE(tray_window && icon_is_shown(tray_window)) << "the icon never appeared";
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+  EXPECT_EQ(
+      failure_of([] {
+        show_toast(
+            {.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent});
+      }),
+      "");
+
+  // "taskkill" without /F asks the same way.
+  PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
+  EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
+  tray_thread.join();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is no longer shown, and balloons appear on it");
+  // Neither the balloon that waited nor the others failed.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) {

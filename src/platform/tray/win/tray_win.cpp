@@ -184,6 +184,10 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
       return 0;
     case tray_refresh_message: refresh_open_menu(*tray); return 0;
     case win::balloon_request_message: win::show_requested_balloon(wparam); return 0;
+    case win::balloon_waiting_message: win::show_waiting_balloons(); return 0;
+    case WM_TIMER:
+      if (wparam == win::balloon_wait_timer) win::show_waiting_balloons();
+      return 0;
     case WM_CLOSE:
       // What "taskkill" without /F sends: the polite way to ask the program to quit.
       quit_from_tray(*tray);
@@ -224,6 +228,7 @@ void run_tray_icon(const std::optional<file_path>& icon_file, const std::string&
   tray.window = create_tray_window(tray);
   if (!tray.window) {
     log_line("cannot create the tray's window: " + win::error_text(GetLastError()));
+    win::end_balloon_icon();
   } else {
     // Explorer runs unelevated; an elevated copy of the program must still hear it restart.
     ChangeWindowMessageFilterEx(tray.window, tray.taskbar_created, MSGFLT_ALLOW, nullptr);
@@ -237,7 +242,7 @@ void run_tray_icon(const std::optional<file_path>& icon_file, const std::string&
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  win::set_balloon_icon(nullptr, tray_icon_id, false);
+  win::end_balloon_icon();
   refresh_window = nullptr;
   if (tray.window) {
     NOTIFYICONDATAW data = icon_data(tray);
