@@ -1,16 +1,18 @@
 // The tray's menu of the built program as a tray host sees it: the link's status line, kept
 // up to date while a page connects and leaves, and "Start at sign-in" writing the desktop's
-// autostart entry.
+// autostart entry, and "Open log file" telling the user where the log is when it fails.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
 #include "e2e/program_fixture.hpp"
 #include "support/peers/fake_watcher.hpp"
 #include "support/peers/link_server.hpp"
+#include "support/peers/notification_server.hpp"
 #include "support/peers/virtual_display.hpp"
 #include "support/peers/ws_test_client.hpp"
 
@@ -37,7 +39,13 @@ class tray_menu_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
-    running = program.start({display.environment_entry(), bus.environment_entry()});
+    // The desktop's viewer, as one that cannot open the file: it notes what it was given.
+    const fs::path viewer = stand_ins.path() / "xdg-open";
+    std::ofstream(viewer) << "#!/bin/sh\necho \"$@\" > " << (stand_ins.path() / "opened") << "\n"
+                          << "exit 4\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+    running = program.start({display.environment_entry(), bus.environment_entry(),
+                             "PATH=" + stand_ins.path().string() + ":" + std::getenv("PATH")});
     auto registration = watcher.wait_for_registration();
     ASSERT_TRUE(registration) << program.read_stderr();
     ASSERT_TRUE(eventually([] {
@@ -86,6 +94,8 @@ class tray_menu_test : public ::testing::Test {
   virtual_display display;
   private_bus bus;
   fake_watcher watcher{bus.address()};
+  notification_server notifications{bus.address()};
+  temp_dir stand_ins;
   installed_program program;
   std::unique_ptr<child_process> running;
   std::unique_ptr<sdbus::IConnection> host =
@@ -175,6 +185,20 @@ TEST_F(tray_menu_test, start_at_sign_in_writes_and_removes_the_autostart_entry) 
   click("Start at sign-in");
   ASSERT_TRUE(eventually([&] { return !fs::exists(entry); }));
   EXPECT_EQ(sign_in_check(), 0);
+  EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
+}
+
+TEST_F(tray_menu_test, open_log_file_tells_the_user_where_the_log_is_when_the_viewer_fails) {
+  click("Open log file");
+  const auto calls = notifications.wait_for_calls(1, 10s);
+  ASSERT_EQ(calls.size(), 1u) << program.read_stderr();
+  EXPECT_EQ(calls[0].summary, "Tallisk: log file not opened");
+  EXPECT_EQ(calls[0].body, "The log file could not be opened; you can open it yourself: " +
+                               program.log_file().string());
+  EXPECT_EQ(read_file(stand_ins.path() / "opened"), program.log_file().string() + "\n");
+  EXPECT_THAT(program.read_stderr(),
+              ::testing::HasSubstr("cannot open the log file " + program.log_file().string() +
+                                   ": xdg-open failed (exit status 4)"));
   EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
 }
 
