@@ -15,6 +15,7 @@
 #include "platform/toast/toast.hpp"
 #include "platform/tray/tray.hpp"
 #include "platform/tray/win/tray_balloon_win.hpp"
+#include "platform/tray/win/tray_shell_win.hpp"
 
 namespace tallisk {
 namespace {
@@ -315,6 +316,62 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
   tray_thread.join();
   // Quitting took the icon away.
   EXPECT_FALSE(icon_is_shown(tray_window));
+}
+
+// A notification area that is not ready yet, as Explorer at sign-in: it refuses the first
+// adds (and a modify right after them), or takes them but answers too late, so that they
+// look refused. Then it is Windows' own.
+struct unready_area {
+  static inline std::atomic<int> adds_to_refuse = 0;
+  static inline std::atomic<bool> refused_adds_take_effect = false;
+  static inline std::atomic<int> adds_refused = 0;
+  // NIM_SETVERSION calls made while the icon was there.
+  static inline std::atomic<int> versions_set = 0;
+
+  static BOOL shell_notify_icon(DWORD message, PNOTIFYICONDATAW data) {
+    const bool unready = adds_refused < adds_to_refuse;
+    if (message == NIM_ADD && unready) {
+      ++adds_refused;
+      if (refused_adds_take_effect) Shell_NotifyIconW(NIM_ADD, data);
+      SetLastError(ERROR_TIMEOUT);
+      return FALSE;
+    }
+    if (message == NIM_MODIFY && unready) {
+      SetLastError(ERROR_TIMEOUT);
+      return FALSE;
+    }
+    const BOOL done = Shell_NotifyIconW(message, data);
+    if (message == NIM_SETVERSION && done) ++versions_set;
+    return done;
+  }
+};
+
+TEST(run_tray_icon, asks_again_while_the_notification_area_is_not_ready_and_sets_its_version) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  for (const bool take_effect : {false, true}) {
+    SCOPED_TRACE(take_effect ? "the refused adds took effect" : "the adds were refused");
+    unready_area::adds_to_refuse = 2;
+    unready_area::refused_adds_take_effect = take_effect;
+    unready_area::adds_refused = 0;
+    unready_area::versions_set = 0;
+    win::set_shell_notify_icon(&unready_area::shell_notify_icon);
+    std::promise<void> quit_called;
+    std::thread tray_thread = start_tray(quit_called);
+    HWND tray_window = nullptr;
+    // The retries come after 1 and 2 seconds.
+    for (int attempt = 0; attempt < 150 && unready_area::versions_set == 0; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      tray_window = FindWindowW(L"TalliskTrayWindow", nullptr);
+    }
+    EXPECT_EQ(unready_area::adds_refused, 2);
+    EXPECT_TRUE(tray_window && icon_is_shown(tray_window)) << "the icon never appeared";
+    EXPECT_EQ(unready_area::versions_set, 1) << "the icon's version was not set";
+
+    if (tray_window) PostMessageW(tray_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
+    tray_thread.join();
+    win::set_shell_notify_icon(nullptr);
+  }
 }
 
 }  // namespace

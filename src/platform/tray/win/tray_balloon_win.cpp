@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "platform/tray/win/tray_shell_win.hpp"
 #include "platform/win/text_win.hpp"
 
 namespace tallisk::win {
@@ -115,7 +116,7 @@ void show_waiting_balloons() {
                           std::to_string(balloon_icon_wait.count()) +
                           " s, and balloons appear on it");
   for (NOTIFYICONDATAW& data : to_show)
-    if (!Shell_NotifyIconW(NIM_MODIFY, &data))
+    if (!shell_notify_icon(NIM_MODIFY, &data))
       report_failed_balloon("Windows refused the notification: " + error_text(GetLastError()));
   if (!window) return;
   if (next_give_up) {
@@ -156,7 +157,7 @@ void show_requested_balloon(WPARAM request) {
     shared.request->state = balloon_state::taken;
     data = balloon_data(shared.window, shared.icon_id, shared.request->balloon);
   }
-  const bool shown = Shell_NotifyIconW(NIM_MODIFY, &data) != 0;
+  const bool shown = shell_notify_icon(NIM_MODIFY, &data) != 0;
   const DWORD error = shown ? 0 : GetLastError();
   const std::lock_guard lock(shared.mutex);
   if (shared.request && shared.request->number == request) {

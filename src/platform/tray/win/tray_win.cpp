@@ -2,15 +2,19 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "log/log.hpp"
 #include "platform/tray/tray.hpp"
 #include "platform/tray/win/tray_balloon_win.hpp"
+#include "platform/tray/win/tray_shell_win.hpp"
 #include "platform/win/text_win.hpp"
 
 namespace tallisk {
@@ -24,6 +28,13 @@ constexpr const wchar_t* window_class_name = L"TalliskTrayWindow";
 constexpr std::string_view quit_label = "Quit Tallisk";
 // Menu command numbers: 1 + the entry's index, and this one for quitting.
 constexpr UINT quit_command = 0xFFFF;
+// A notification area that refuses the icon (Explorer not ready yet, at sign-in) is asked
+// again after 1, 2, 4, ... seconds, at most 30 apart, 10 times (about three minutes in all);
+// after that, when Explorer says it has started.
+constexpr UINT_PTR add_icon_timer = 1;
+constexpr std::chrono::milliseconds first_add_retry{1000};
+constexpr std::chrono::milliseconds longest_add_retry{30000};
+constexpr int add_retries = 10;
 
 // An icon loaded from a file is the program's to destroy; the system's shared icon is not.
 struct icon_deleter {
@@ -62,6 +73,8 @@ struct tray_state {
   // Broadcast by Explorer when it (re)starts: every icon must be added again.
   UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
   bool menu_open = false;
+  // Retries of adding the icon since it was last shown or Explorer last started.
+  int add_retries_done = 0;
   // The menu while it is shown, so that a refresh can redraw its entries.
   HMENU open_menu = nullptr;
 };
@@ -92,20 +105,32 @@ NOTIFYICONDATAW icon_data(const tray_state& tray) {
   return data;
 }
 
-void add_icon(const tray_state& tray) {
+void add_icon(tray_state& tray) {
   NOTIFYICONDATAW data = icon_data(tray);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   data.uCallbackMessage = tray_callback_message;
   data.hIcon = tray.icon.get();
   const std::wstring tip = win::fit_buffer(tray.tooltip, std::size(data.szTip));
   tip.copy(data.szTip, tip.size());
-  // An Explorer that is not running yet, at sign-in, refuses; its TaskbarCreated will come.
-  const bool shown = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+  // An add that timed out may still have taken effect: then the icon can be modified.
+  const bool shown =
+      win::shell_notify_icon(NIM_ADD, &data) || win::shell_notify_icon(NIM_MODIFY, &data);
+  const DWORD error = shown ? 0 : GetLastError();
   if (shown) {
+    // Without it, the icon sends the old messages, and the menu would not open.
     data.uVersion = NOTIFYICON_VERSION_4;
-    Shell_NotifyIconW(NIM_SETVERSION, &data);
+    win::shell_notify_icon(NIM_SETVERSION, &data);
+    KillTimer(tray.window, add_icon_timer);
+    tray.add_retries_done = 0;
+  } else if (tray.add_retries_done < add_retries) {
+    const auto wait = std::min(first_add_retry * (1 << tray.add_retries_done), longest_add_retry);
+    ++tray.add_retries_done;
+    log_line("the notification area refused the icon: " + win::error_text(error) +
+             "; trying again in " + std::to_string(wait.count() / 1000) + " s");
+    SetTimer(tray.window, add_icon_timer, static_cast<UINT>(wait.count()), nullptr);
   } else {
-    log_line("the notification area refused the icon: " + win::error_text(GetLastError()) +
+    KillTimer(tray.window, add_icon_timer);
+    log_line("the notification area refused the icon: " + win::error_text(error) +
              "; it is added when Explorer starts");
   }
   win::set_balloon_icon(tray.window, tray_icon_id, shown);
@@ -115,7 +140,7 @@ void add_icon(const tray_state& tray) {
 void quit_from_tray(const tray_state& tray) {
   win::set_balloon_icon(tray.window, tray_icon_id, false);
   NOTIFYICONDATAW data = icon_data(tray);
-  Shell_NotifyIconW(NIM_DELETE, &data);
+  win::shell_notify_icon(NIM_DELETE, &data);
   tray.quit();
 }
 
@@ -172,6 +197,7 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
   if (!tray) return DefWindowProcW(window, message, wparam, lparam);
 
   if (message == tray->taskbar_created && message != 0) {
+    tray->add_retries_done = 0;
     add_icon(*tray);
     return 0;
   }
@@ -187,6 +213,7 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
     case win::balloon_waiting_message: win::show_waiting_balloons(); return 0;
     case WM_TIMER:
       if (wparam == win::balloon_wait_timer) win::show_waiting_balloons();
+      if (wparam == add_icon_timer) add_icon(*tray);
       return 0;
     case WM_CLOSE:
       // What "taskkill" without /F sends: the polite way to ask the program to quit.
@@ -246,7 +273,7 @@ void run_tray_icon(const std::optional<file_path>& icon_file, const std::string&
   refresh_window = nullptr;
   if (tray.window) {
     NOTIFYICONDATAW data = icon_data(tray);
-    Shell_NotifyIconW(NIM_DELETE, &data);
+    win::shell_notify_icon(NIM_DELETE, &data);
     DestroyWindow(tray.window);
   }
 }
