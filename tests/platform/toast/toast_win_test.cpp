@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "notify/show_notification.hpp"
 #include "platform/toast/toast.hpp"
 #include "platform/tray/tray.hpp"
+#include "platform/tray/win/held_notifications_win.hpp"
 #include "platform/tray/win/tray_balloon_win.hpp"
 #include "platform/tray/win/tray_shell_win.hpp"
 
@@ -280,12 +282,12 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
   // Balloons appear on the icon added again.
   EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
 
-  // A right-click on the icon in Wine's notification area (its first icon, at the left end,
-  // a window of its own there) opens the menu; the keyboard picks its last entry, "Quit
-  // Tallisk".
+  // A click on the icon in Wine's notification area (its first icon, at the left end, a
+  // window of its own there) opens the menu, with either button. The left click's menu is
+  // closed; in the right click's, the keyboard picks its last entry, "Quit Tallisk".
   HWND notification_area = FindWindowW(nullptr, L"Wine System Tray");
-  HWND menu = nullptr;
-  if (notification_area) {
+  ASSERT_TRUE(notification_area) << "Wine shows no notification area";
+  auto menu_after_click = [notification_area](UINT down, WPARAM held, UINT up) {
     RECT area;
     GetClientRect(notification_area, &area);
     const POINT icon_point{area.bottom / 2, area.bottom / 2};
@@ -293,15 +295,25 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
     POINT in_icon = icon_point;
     MapWindowPoints(notification_area, icon_window, &in_icon, 1);
     const LPARAM at = MAKELPARAM(in_icon.x, in_icon.y);
-    PostMessageW(icon_window, WM_RBUTTONDOWN, MK_RBUTTON, at);
-    PostMessageW(icon_window, WM_RBUTTONUP, 0, at);
+    PostMessageW(icon_window, down, held, at);
+    PostMessageW(icon_window, up, 0, at);
+    HWND menu = nullptr;
     for (int attempt = 0; attempt < 100 && !menu; ++attempt) {
       std::this_thread::sleep_for(100ms);
       menu = FindWindowW(L"#32768", nullptr);
+      if (menu && !IsWindowVisible(menu)) menu = nullptr;
     }
+    return menu;
+  };
+  HWND menu = menu_after_click(WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP);
+  EXPECT_TRUE(menu) << "no menu opened on a left click";
+  if (menu) {
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    for (int attempt = 0; attempt < 100 && IsWindow(menu) && IsWindowVisible(menu); ++attempt)
+      std::this_thread::sleep_for(100ms);
   }
-  EXPECT_TRUE(notification_area) << "Wine shows no notification area";
-  EXPECT_TRUE(menu) << "no menu opened";
+  menu = menu_after_click(WM_RBUTTONDOWN, MK_RBUTTON, WM_RBUTTONUP);
+  EXPECT_TRUE(menu) << "no menu opened on a right click";
   if (menu) {
     PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
     PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
@@ -372,6 +384,27 @@ TEST(run_tray_icon, asks_again_while_the_notification_area_is_not_ready_and_sets
     tray_thread.join();
     win::set_shell_notify_icon(nullptr);
   }
+}
+
+TEST(held_notifications_note, says_once_while_windows_holds_notifications_back) {
+  win::held_notifications_note note;
+  const std::string presenting =
+      "Windows holds notifications back now (presentation mode is on): they wait in the "
+      "notification centre";
+  const struct {
+    QUERY_USER_NOTIFICATION_STATE state;
+    std::optional<std::string> line;
+  } balloons_shown[] = {
+      {QUNS_ACCEPTS_NOTIFICATIONS, std::nullopt},
+      {QUNS_PRESENTATION_MODE, presenting},
+      {QUNS_PRESENTATION_MODE, std::nullopt},
+      {QUNS_BUSY,
+       "Windows holds notifications back now (a program runs full-screen): they wait in the "
+       "notification centre"},
+      {QUNS_ACCEPTS_NOTIFICATIONS, std::nullopt},
+      {QUNS_PRESENTATION_MODE, presenting},
+  };
+  for (const auto& [state, line] : balloons_shown) EXPECT_EQ(note.line_for(state), line) << state;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log/log.hpp"
+#include "platform/tray/win/held_notifications_win.hpp"
 #include "platform/tray/win/tray_shell_win.hpp"
 #include "platform/win/text_win.hpp"
 
@@ -115,6 +116,7 @@ void show_waiting_balloons() {
     report_failed_balloon("the tray icon was not shown within " +
                           std::to_string(balloon_icon_wait.count()) +
                           " s, and balloons appear on it");
+  if (!to_show.empty()) note_held_notifications();
   for (NOTIFYICONDATAW& data : to_show)
     if (!shell_notify_icon(NIM_MODIFY, &data))
       report_failed_balloon("Windows refused the notification: " + error_text(GetLastError()));
@@ -157,6 +159,7 @@ void show_requested_balloon(WPARAM request) {
     shared.request->state = balloon_state::taken;
     data = balloon_data(shared.window, shared.icon_id, shared.request->balloon);
   }
+  note_held_notifications();
   const bool shown = shell_notify_icon(NIM_MODIFY, &data) != 0;
   const DWORD error = shown ? 0 : GetLastError();
   const std::lock_guard lock(shared.mutex);

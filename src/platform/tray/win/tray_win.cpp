@@ -204,9 +204,15 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
   switch (message) {
     case tray_callback_message:
       // With NOTIFYICON_VERSION_4 a right-click brings WM_RBUTTONUP and then WM_CONTEXTMENU
-      // (the keyboard only the latter): the menu opens on WM_CONTEXTMENU alone.
-      if (LOWORD(lparam) == WM_CONTEXTMENU)
-        show_menu(*tray, {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+      // (the keyboard only the latter): the menu opens on WM_CONTEXTMENU, not on the button.
+      // A left click (NIN_SELECT) or Enter on the icon (NIN_KEYSELECT) opens it as well:
+      // Tallisk has no window to show instead.
+      switch (LOWORD(lparam)) {
+        case WM_CONTEXTMENU:
+        case NIN_SELECT:
+        case NIN_KEYSELECT: show_menu(*tray, {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)}); break;
+        default: break;
+      }
       return 0;
     case tray_refresh_message: refresh_open_menu(*tray); return 0;
     case win::balloon_request_message: win::show_requested_balloon(wparam); return 0;
