@@ -45,12 +45,26 @@ struct icon_deleter {
 };
 using icon_handle = std::unique_ptr<std::remove_pointer_t<HICON>, icon_deleter>;
 
-icon_handle load_tray_icon(const std::optional<file_path>& icon_file) {
+// The notification area's icon size at the DPI of `window`'s screen: the program is aware of
+// each screen's DPI, so Windows does not scale the icon for it. GetSystemMetricsForDpi is
+// Windows 10 1607's; before it, the system's one size.
+int tray_icon_size(HWND window) {
+  using metrics_for_dpi = int(WINAPI*)(int, UINT);
+  using dpi_for_window = UINT(WINAPI*)(HWND);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto metrics = reinterpret_cast<metrics_for_dpi>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+  const auto dpi = reinterpret_cast<dpi_for_window>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+  if (metrics && dpi && window) return metrics(SM_CXSMICON, dpi(window));
+  return GetSystemMetrics(SM_CXSMICON);
+}
+
+icon_handle load_tray_icon(const std::optional<file_path>& icon_file, int size) {
   if (icon_file) {
-    // The small-icon size is what the notification area draws, at this screen's scale.
+    // The size closest in the file, scaled down (or up) to `size`.
     const std::wstring name = win::wide_from_utf8(icon_file->string());
-    HANDLE loaded = LoadImageW(nullptr, name.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                               GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE);
+    HANDLE loaded = LoadImageW(nullptr, name.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE);
     if (loaded) return icon_handle(static_cast<HICON>(loaded), icon_deleter{true});
     log_line("cannot use the icon " + icon_file->string() + ": " + win::error_text(GetLastError()) +
              "; showing the default icon");
@@ -66,7 +80,10 @@ using menu_handle = std::unique_ptr<std::remove_pointer_t<HMENU>, menu_deleter>;
 // Everything the tray's window procedure works with; it lives on the tray's thread.
 struct tray_state {
   HWND window = nullptr;
+  std::optional<file_path> icon_file;
   icon_handle icon;
+  // The size `icon` was loaded at, for the DPI of the tray's screen.
+  int icon_size = 0;
   std::wstring tooltip;
   std::vector<menu_entry> menu;
   std::function<void()> quit;
@@ -134,6 +151,18 @@ void add_icon(tray_state& tray) {
              "; it is added when Explorer starts");
   }
   win::set_balloon_icon(tray.window, tray_icon_id, shown);
+}
+
+// Loads the icon again when the screen's DPI has changed its size, and shows it.
+void fit_icon_to_dpi(tray_state& tray) {
+  const int size = tray_icon_size(tray.window);
+  if (size == tray.icon_size) return;
+  tray.icon = load_tray_icon(tray.icon_file, size);
+  tray.icon_size = size;
+  NOTIFYICONDATAW data = icon_data(tray);
+  data.uFlags = NIF_ICON;
+  data.hIcon = tray.icon.get();
+  win::shell_notify_icon(NIM_MODIFY, &data);
 }
 
 // Takes the icon away first, so that no dead icon stays in the notification area.
@@ -215,6 +244,9 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
       }
       return 0;
     case tray_refresh_message: refresh_open_menu(*tray); return 0;
+    case WM_DPICHANGED:
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE: fit_icon_to_dpi(*tray); return 0;
     case win::balloon_request_message: win::show_requested_balloon(wparam); return 0;
     case win::balloon_waiting_message: win::show_waiting_balloons(); return 0;
     case WM_TIMER:
@@ -253,12 +285,15 @@ void refresh_tray_menu() {
 void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
                    const std::vector<menu_entry>& menu, std::function<void()> quit) {
   tray_state tray{
-      .icon = load_tray_icon(icon_file),
+      .icon_file = icon_file,
+      .icon = icon_handle(nullptr, icon_deleter{}),
       .tooltip = win::wide_from_utf8(tooltip),
       .menu = menu,
       .quit = std::move(quit),
   };
   tray.window = create_tray_window(tray);
+  tray.icon_size = tray_icon_size(tray.window);
+  tray.icon = load_tray_icon(icon_file, tray.icon_size);
   if (!tray.window) {
     log_line("cannot create the tray's window: " + win::error_text(GetLastError()));
     win::end_balloon_icon();
