@@ -14,6 +14,7 @@
 #include "link/ws_connection.hpp"
 #include "link/ws_gate.hpp"
 #include "link/ws_handler.hpp"
+#include "platform/net/listen_options.hpp"
 
 namespace tallisk {
 
@@ -55,6 +56,7 @@ asio::awaitable<void> accept_connections(tcp::acceptor& acceptor, connection_set
       co_await pause.async_wait(asio::use_awaitable);
       continue;
     }
+    keep_from_started_programs(socket);
     asio::co_spawn(executor,
                    serve_connection(std::move(socket), connected_clients, allowed_origins, limits),
                    asio::detached);
