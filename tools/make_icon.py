@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Draws Tallisk's default icon and writes it twice: resources/app_icon.ico (the Windows
-executable's own icon) and src/app/icon_b64.cpp (the same bytes as the Base64 text the program
-writes out as app_icon.ico).
+"""Draws Tallisk's default icon and writes it three times: resources/app_icon.ico and
+src/app/icon_b64.cpp (the same 16-pixel icon, as the Base64 text the program writes out as
+app_icon.ico, the file a user may replace), and resources/tallisk_exe.ico, the Windows
+executable's own icon, the same picture from 16 to 256 pixels for Explorer, Start and Settings.
 
 Usage: tools/make_icon.py  (from anywhere; paths are taken relative to the repository)
 """
 import base64
 import os
 import struct
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -59,7 +61,66 @@ def ico_bytes():
     return data
 
 
+# The sizes of the executable's icon: whole multiples of the drawing, so that every pixel of
+# it stays a sharp square.
+EXE_ICON_SIZES = [16, 32, 48, 64, 128, 256]
+
+
+def scaled_rows(size):
+    factor = size // len(PICTURE)
+    return [
+        "".join(p * factor for p in row) for row in PICTURE for _ in range(factor)
+    ]
+
+
+def bmp_image(rows):
+    """An icon image as a bitmap: 32-bit pixels, bottom row first, and the AND mask."""
+    size = len(rows)
+    bottom_up = list(reversed(rows))
+    pixels = b"".join(bytes(COLOURS[p]) for row in bottom_up for p in row)
+    mask = b""
+    row_bytes = (size + 31) // 32 * 4
+    for row in bottom_up:
+        bits = 0
+        for x, p in enumerate(row):
+            if p == ".":
+                bits |= 1 << (row_bytes * 8 - 1 - x)  # set where the icon is transparent
+        mask += bits.to_bytes(row_bytes, "big")
+    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(pixels), 2835, 2835, 0, 0)
+    return info + pixels + mask
+
+
+def png_image(rows):
+    """An icon image as PNG, as Windows keeps its large icons (the file stays small)."""
+    size = len(rows)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    raw = b""
+    for row in rows:  # RGBA, top row first, each row after a filter byte of 0
+        raw += b"\0" + b"".join(bytes((r, g, b, a)) for b, g, r, a in (COLOURS[p] for p in row))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def exe_ico_bytes():
+    images = [png_image(scaled_rows(size)) if size >= 64 else bmp_image(scaled_rows(size))
+              for size in EXE_ICON_SIZES]
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in zip(EXE_ICON_SIZES, images):
+        # 256 is written as 0 in the directory's byte.
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return data + b"".join(images)
+
+
 def main():
+    with open(os.path.join(ROOT, "resources", "tallisk_exe.ico"), "wb") as f:
+        f.write(exe_ico_bytes())
     data = ico_bytes()
     with open(os.path.join(ROOT, "resources", "app_icon.ico"), "wb") as f:
         f.write(data)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/log.hpp"
+#include "notify/show_notification.hpp"
 #include "platform/autostart/autostart.hpp"
 #include "platform/files/open_file.hpp"
 
@@ -30,15 +31,23 @@ void toggle_start_at_sign_in() {
   }
 }
 
+// Said in the log and to the user, who can still open the file by hand.
+void report_log_not_opened(const file_path& log_file, const std::string& reason) {
+  log_line("cannot open the log file " + log_file.string() + ": " + reason);
+  show_notification(log_not_opened_title, log_not_opened_body(log_file.string()), true);
+}
+
 void open_log_file(const file_path& log_file) {
   if (log_file.empty()) {
     log_line("there is no log file to open: this desktop names no place for it");
     return;
   }
   try {
-    open_in_default_viewer(log_file);
+    open_in_default_viewer(log_file, [log_file](const std::string& reason) {
+      report_log_not_opened(log_file, reason);
+    });
   } catch (const std::exception& error) {
-    log_line(std::string("cannot open the log file: ") + error.what());
+    report_log_not_opened(log_file, error.what());
   }
 }
 
@@ -64,6 +73,13 @@ menu_entry start_at_sign_in_entry() {
 }
 
 }  // namespace
+
+std::string log_not_opened_body(std::string_view path) {
+  std::string body(log_not_opened_text);
+  const std::string_view placeholder = "{path}";
+  body.replace(body.find(placeholder), placeholder.size(), path);
+  return body;
+}
 
 std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_file) {
   status.on_change(refresh_tray_menu);

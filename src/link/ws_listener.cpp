@@ -29,7 +29,6 @@ asio::awaitable<void> serve_connection(tcp::socket socket, connection_set& conne
                                        const std::vector<std::string>& allowed_origins,
                                        const ws_limits& limits) {
   try {
-    set_accepted_options(socket);
     // Before a byte of the request is read: another user's program gets nothing at all.
     if (!peer_is_this_users(socket)) co_return;
     auto upgrade = co_await ws_gate(std::move(socket), allowed_origins, limits);
@@ -68,6 +67,7 @@ asio::awaitable<void> accept_each(tcp::acceptor& acceptor, connection_set& conne
       co_await pause.async_wait(asio::use_awaitable);
       continue;
     }
+    keep_from_started_programs(socket);
     asio::co_spawn(executor,
                    serve_connection(std::move(socket), connected_clients, allowed_origins, limits),
                    asio::detached);

@@ -1,6 +1,7 @@
 // The tray's menu of the built program as a tray host sees it: the link's status line, kept
 // up to date while a page connects and leaves, "Start at sign-in" writing the desktop's
-// autostart entry, and "Open log file" starting a viewer that gets none of its descriptors.
+// autostart entry, and "Open log file" starting a viewer that gets none of its descriptors
+// and telling the user where the log is when the viewer fails.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "support/helpers/recording_viewer.hpp"
 #include "support/peers/fake_watcher.hpp"
 #include "support/peers/link_server.hpp"
+#include "support/peers/notification_server.hpp"
 #include "support/peers/virtual_display.hpp"
 #include "support/peers/ws_test_client.hpp"
 
@@ -90,8 +92,10 @@ class tray_menu_test : public ::testing::Test {
   virtual_display display;
   private_bus bus;
   fake_watcher watcher{bus.address()};
+  notification_server notifications{bus.address()};
   installed_program program;
-  recording_viewer viewer;  // the xdg-open the program finds first on its PATH
+  // The xdg-open the program finds first on its PATH, as one that cannot open the file.
+  recording_viewer viewer{4};
   std::unique_ptr<child_process> running;
   std::unique_ptr<sdbus::IConnection> host =
       sdbus::createSessionBusConnectionWithAddress(bus.address());
@@ -222,6 +226,17 @@ TEST_F(tray_menu_test, open_log_file_hands_the_viewer_none_of_the_programs_descr
   EXPECT_EQ(listed({inherited.upper_bound(2), inherited.end()}), "") << "the viewer inherited:\n"
                                                                      << listed(inherited);
   EXPECT_EQ(viewer.arguments(), program.log_file().string() + "\n");
+TEST_F(tray_menu_test, open_log_file_tells_the_user_where_the_log_is_when_the_viewer_fails) {
+  click("Open log file");
+  const auto calls = notifications.wait_for_calls(1, 10s);
+  ASSERT_EQ(calls.size(), 1u) << program.read_stderr();
+  EXPECT_EQ(calls[0].summary, "Tallisk: log file not opened");
+  EXPECT_EQ(calls[0].body, "The log file could not be opened; you can open it yourself: " +
+                               program.log_file().string());
+  EXPECT_EQ(viewer.arguments(), program.log_file().string() + "\n");
+  EXPECT_THAT(program.read_stderr(),
+              ::testing::HasSubstr("cannot open the log file " + program.log_file().string() +
+                                   ": xdg-open failed (exit status 4)"));
   EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
 }
 

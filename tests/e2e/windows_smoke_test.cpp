@@ -387,5 +387,49 @@ TEST(windows_exe_under_wine, serves_a_page_shows_its_notification_and_quits_from
   EXPECT_EQ(program->wait_for_exit(20s), std::optional<int>(0)) << program_output();
 }
 
+TEST(windows_exe_under_wine, says_a_settings_problem_found_at_start_in_a_balloon) {
+  for (const char* tool : {"wine", "wineserver", "xdotool", "Xvfb"})
+    ASSERT_TRUE(find_program(tool)) << tool << " is needed";
+  const virtual_display display;
+  const wine_prefix wine(display.name());
+  const temp_dir home;
+  fs::copy_file(TALLISK_WINDOWS_EXE, home.path() / "tallisk.exe");
+  // Saved by Notepad with its hidden ending: said at start, before the tray icon is there.
+  std::ofstream(home.path() / "tallisk.conf.txt") << "allowed_origins = " << page_origin << "\n";
+  const auto loopback = boost::asio::ip::make_address_v4("127.0.0.1");
+  ASSERT_TRUE(eventually([&] { return !accepts_connections(loopback, link_port); }, 120s))
+      << "another program keeps port " << link_port;
+
+  const auto before = visible_windows(display);
+  child_options options;
+  options.working_directory = home.path();
+  options.stdout_file = home.path() / "stdout.txt";
+  options.stderr_file = home.path() / "stderr.txt";
+  auto program = wine.start({"wine", (home.path() / "tallisk.exe").string()}, options);
+  auto program_output = [&] {
+    return "standard output:\n" + read_file(home.path() / "stdout.txt") + "\nstandard error:\n" +
+           read_file(home.path() / "stderr.txt");
+  };
+  ASSERT_TRUE(eventually([&] { return accepts_connections(loopback, link_port); }, 60s))
+      << program_output();
+  // Besides the notification area, a balloon appears.
+  std::string balloon;
+  EXPECT_TRUE(eventually(
+      [&] {
+        const std::string tray =
+            xdotool(display, {"search", "--onlyvisible", "--name", "Wine System Tray"});
+        for (const auto& window : visible_windows(display))
+          if (!before.contains(window) && tray.find(window) == std::string::npos) balloon = window;
+        return !balloon.empty();
+      },
+      30s))
+      << program_output();
+  screenshot(display, "windows-start-balloon.png");
+  EXPECT_NE(read_file(home.path() / "stderr.txt").find("tallisk.conf.txt"), std::string::npos)
+      << program_output();
+  EXPECT_EQ(read_file(home.path() / "stdout.txt").find("Notification error"), std::string::npos)
+      << program_output();
+}
+
 }  // namespace
 }  // namespace tallisk::test

@@ -78,7 +78,7 @@ TEST(listen_options, the_listener_and_what_it_accepts_are_closed_on_exec) {
   tcp::socket page(io);
   page.connect(listener.local_endpoint());
   tcp::socket served = listener.accept();
-  set_accepted_options(served);
+  keep_from_started_programs(served);
 
   EXPECT_NE(::fcntl(listener.native_handle(), F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_NE(::fcntl(served.native_handle(), F_GETFD) & FD_CLOEXEC, 0);

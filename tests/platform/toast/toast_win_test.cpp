@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,7 +15,9 @@
 #include "notify/show_notification.hpp"
 #include "platform/toast/toast.hpp"
 #include "platform/tray/tray.hpp"
+#include "platform/tray/win/held_notifications_win.hpp"
 #include "platform/tray/win/tray_balloon_win.hpp"
+#include "platform/tray/win/tray_shell_win.hpp"
 
 namespace tallisk {
 namespace {
@@ -83,6 +86,11 @@ class window_thread {
       win::show_requested_balloon(wparam);
       return 0;
     }
+    if (message == win::balloon_waiting_message ||
+        (message == WM_TIMER && wparam == win::balloon_wait_timer)) {
+      win::show_waiting_balloons();
+      return 0;
+    }
     return DefWindowProcW(window, message, wparam, lparam);
   }
 
@@ -93,12 +101,58 @@ class window_thread {
   DWORD thread_id_ = 0;
 };
 
-TEST(show_toast, fails_readably_before_the_tray_icon_is_shown) {
+// No tray yet, and none of an earlier test's balloons waiting.
+void start_without_icon() {
+  testing::internal::CaptureStdout();
+  win::end_balloon_icon();
+  testing::internal::GetCapturedStdout();
   win::set_balloon_icon(nullptr, 0, false);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(show_toast, waits_for_the_tray_icon_a_few_at_a_time_then_fails_readably) {
+  start_without_icon();
+  for (std::size_t i = 0; i < win::max_waiting_balloons; ++i)
+    EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "") << i;
   EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
             "the tray icon is not shown yet, and balloons appear on it");
   EXPECT_EQ(standard_output_of([] { show_notification("Title", "Body"); }),
             "Notification error: the tray icon is not shown yet, and balloons appear on it\n");
+
+  // The icon appears: each waiting balloon goes to Windows, which refuses them here, as the
+  // notification area has never heard of icon 77.
+  window_thread tray;
+  const std::string shown =
+      standard_output_of([&tray] { win::set_balloon_icon(tray.window(), 77, true); });
+  EXPECT_EQ(count_of(shown, "Notification error: Windows refused the notification"),
+            win::max_waiting_balloons)
+      << shown;
+  // None waits any more.
+  EXPECT_EQ(standard_output_of([] { win::show_waiting_balloons(); }), "");
+  win::end_balloon_icon();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is no longer shown, and balloons appear on it");
+}
+
+TEST(show_toast, gives_up_a_balloon_whose_icon_does_not_come) {
+  start_without_icon();
+  // The tray's window is there; its icon is not (Explorer is not ready).
+  window_thread tray;
+  win::set_balloon_icon(tray.window(), 77, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+  // The tray's thread ends the wait by itself, with nothing more asked of it.
+  std::this_thread::sleep_for(win::balloon_icon_wait + 5s);
+  const std::string given_up = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(given_up, "Notification error: the tray icon was not shown within " +
+                          std::to_string(win::balloon_icon_wait.count()) +
+                          " s, and balloons appear on it\n");
+  win::end_balloon_icon();
 }
 
 TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
@@ -111,7 +165,7 @@ TEST(show_toast, gives_up_on_a_tray_thread_that_does_not_answer) {
             "the tray icon did not answer within 300 ms");
   // Once it answers again it finds the request withdrawn, and shows nothing late.
   tray.set_free();
-  win::set_balloon_icon(nullptr, 0, false);
+  win::end_balloon_icon();
 }
 
 TEST(show_toast, reports_what_windows_refuses) {
@@ -122,7 +176,7 @@ TEST(show_toast, reports_what_windows_refuses) {
               win::show_balloon({L"Title", L"Body"}, 2s);
             }).rfind("Windows refused the notification", 0),
             0u);
-  win::set_balloon_icon(nullptr, 0, false);
+  win::end_balloon_icon();
 }
 
 // Wine draws its notification area on an X display; Windows always has one.
@@ -143,31 +197,6 @@ std::thread start_tray(std::promise<void>& quit_called) {
   });
 }
 
-TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
-  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
-  std::promise<void> quit_called;
-  std::thread tray_thread = start_tray(quit_called);
-  bool shown = false;
-  for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
-    shown = failure_of([] { show_toast(example_toast); }).empty();
-    if (!shown) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(shown) << failure_of([] { show_toast(example_toast); });
-  EXPECT_EQ(
-      failure_of([] {
-        show_toast(
-            {.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent});
-      }),
-      "");
-
-  // "taskkill" without /F asks the same way.
-  PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
-  EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
-  tray_thread.join();
-  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
-            "the tray icon is not shown yet, and balloons appear on it");
-}
-
 // The icon as the notification area knows it: the tray's window and its icon number.
 NOTIFYICONDATAW tray_icon_of(HWND tray_window) {
   NOTIFYICONDATAW data{};
@@ -182,6 +211,38 @@ bool icon_is_shown(HWND tray_window) {
   NOTIFYICONDATAW data = tray_icon_of(tray_window);
   data.uFlags = NIF_TIP;
   return Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+TEST(show_toast, shows_a_balloon_on_the_running_tray_icon_until_it_quits) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  start_without_icon();
+  testing::internal::CaptureStdout();
+  // Asked for before the tray is there: it waits for the icon, and is shown on it.
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+  std::promise<void> quit_called;
+  std::thread tray_thread = start_tray(quit_called);
+  HWND tray_window = nullptr;
+  for (int attempt = 0; attempt < 100 && !(tray_window && icon_is_shown(tray_window)); ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    tray_window = FindWindowW(L"TalliskTrayWindow", nullptr);
+  }
+  EXPECT_TRUE(tray_window && icon_is_shown(tray_window)) << "the icon never appeared";
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
+  EXPECT_EQ(
+      failure_of([] {
+        show_toast(
+            {.app_id = "Tallisk", .title = "Second", .body = "", .sound = toast_sound::silent});
+      }),
+      "");
+
+  // "taskkill" without /F asks the same way.
+  PostMessageW(FindWindowW(L"TalliskTrayWindow", nullptr), WM_CLOSE, 0, 0);
+  EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
+  tray_thread.join();
+  EXPECT_EQ(failure_of([] { show_toast(example_toast); }),
+            "the tray icon is no longer shown, and balloons appear on it");
+  // Neither the balloon that waited nor the others failed.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) {
@@ -221,12 +282,12 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
   // Balloons appear on the icon added again.
   EXPECT_EQ(failure_of([] { show_toast(example_toast); }), "");
 
-  // A right-click on the icon in Wine's notification area (its first icon, at the left end,
-  // a window of its own there) opens the menu; the keyboard picks its last entry, "Quit
-  // Tallisk".
+  // A click on the icon in Wine's notification area (its first icon, at the left end, a
+  // window of its own there) opens the menu, with either button. The left click's menu is
+  // closed; in the right click's, the keyboard picks its last entry, "Quit Tallisk".
   HWND notification_area = FindWindowW(nullptr, L"Wine System Tray");
-  HWND menu = nullptr;
-  if (notification_area) {
+  ASSERT_TRUE(notification_area) << "Wine shows no notification area";
+  auto menu_after_click = [notification_area](UINT down, WPARAM held, UINT up) {
     RECT area;
     GetClientRect(notification_area, &area);
     const POINT icon_point{area.bottom / 2, area.bottom / 2};
@@ -234,15 +295,25 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
     POINT in_icon = icon_point;
     MapWindowPoints(notification_area, icon_window, &in_icon, 1);
     const LPARAM at = MAKELPARAM(in_icon.x, in_icon.y);
-    PostMessageW(icon_window, WM_RBUTTONDOWN, MK_RBUTTON, at);
-    PostMessageW(icon_window, WM_RBUTTONUP, 0, at);
+    PostMessageW(icon_window, down, held, at);
+    PostMessageW(icon_window, up, 0, at);
+    HWND menu = nullptr;
     for (int attempt = 0; attempt < 100 && !menu; ++attempt) {
       std::this_thread::sleep_for(100ms);
       menu = FindWindowW(L"#32768", nullptr);
+      if (menu && !IsWindowVisible(menu)) menu = nullptr;
     }
+    return menu;
+  };
+  HWND menu = menu_after_click(WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP);
+  EXPECT_TRUE(menu) << "no menu opened on a left click";
+  if (menu) {
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    for (int attempt = 0; attempt < 100 && IsWindow(menu) && IsWindowVisible(menu); ++attempt)
+      std::this_thread::sleep_for(100ms);
   }
-  EXPECT_TRUE(notification_area) << "Wine shows no notification area";
-  EXPECT_TRUE(menu) << "no menu opened";
+  menu = menu_after_click(WM_RBUTTONDOWN, MK_RBUTTON, WM_RBUTTONUP);
+  EXPECT_TRUE(menu) << "no menu opened on a right click";
   if (menu) {
     PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
     PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
@@ -257,6 +328,83 @@ TEST(run_tray_icon, comes_back_when_explorer_restarts_and_its_menu_still_quits) 
   tray_thread.join();
   // Quitting took the icon away.
   EXPECT_FALSE(icon_is_shown(tray_window));
+}
+
+// A notification area that is not ready yet, as Explorer at sign-in: it refuses the first
+// adds (and a modify right after them), or takes them but answers too late, so that they
+// look refused. Then it is Windows' own.
+struct unready_area {
+  static inline std::atomic<int> adds_to_refuse = 0;
+  static inline std::atomic<bool> refused_adds_take_effect = false;
+  static inline std::atomic<int> adds_refused = 0;
+  // NIM_SETVERSION calls made while the icon was there.
+  static inline std::atomic<int> versions_set = 0;
+
+  static BOOL shell_notify_icon(DWORD message, PNOTIFYICONDATAW data) {
+    const bool unready = adds_refused < adds_to_refuse;
+    if (message == NIM_ADD && unready) {
+      ++adds_refused;
+      if (refused_adds_take_effect) Shell_NotifyIconW(NIM_ADD, data);
+      SetLastError(ERROR_TIMEOUT);
+      return FALSE;
+    }
+    if (message == NIM_MODIFY && unready) {
+      SetLastError(ERROR_TIMEOUT);
+      return FALSE;
+    }
+    const BOOL done = Shell_NotifyIconW(message, data);
+    if (message == NIM_SETVERSION && done) ++versions_set;
+    return done;
+  }
+};
+
+TEST(run_tray_icon, asks_again_while_the_notification_area_is_not_ready_and_sets_its_version) {
+  if (!has_notification_area()) GTEST_SKIP() << "Wine without an X display (run under xvfb-run)";
+  for (const bool take_effect : {false, true}) {
+    SCOPED_TRACE(take_effect ? "the refused adds took effect" : "the adds were refused");
+    unready_area::adds_to_refuse = 2;
+    unready_area::refused_adds_take_effect = take_effect;
+    unready_area::adds_refused = 0;
+    unready_area::versions_set = 0;
+    win::set_shell_notify_icon(&unready_area::shell_notify_icon);
+    std::promise<void> quit_called;
+    std::thread tray_thread = start_tray(quit_called);
+    HWND tray_window = nullptr;
+    // The retries come after 1 and 2 seconds.
+    for (int attempt = 0; attempt < 150 && unready_area::versions_set == 0; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      tray_window = FindWindowW(L"TalliskTrayWindow", nullptr);
+    }
+    EXPECT_EQ(unready_area::adds_refused, 2);
+    EXPECT_TRUE(tray_window && icon_is_shown(tray_window)) << "the icon never appeared";
+    EXPECT_EQ(unready_area::versions_set, 1) << "the icon's version was not set";
+
+    if (tray_window) PostMessageW(tray_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(quit_called.get_future().wait_for(10s), std::future_status::ready);
+    tray_thread.join();
+    win::set_shell_notify_icon(nullptr);
+  }
+}
+
+TEST(held_notifications_note, says_once_while_windows_holds_notifications_back) {
+  win::held_notifications_note note;
+  const std::string presenting =
+      "Windows holds notifications back now (presentation mode is on): they wait in the "
+      "notification centre";
+  const struct {
+    QUERY_USER_NOTIFICATION_STATE state;
+    std::optional<std::string> line;
+  } balloons_shown[] = {
+      {QUNS_ACCEPTS_NOTIFICATIONS, std::nullopt},
+      {QUNS_PRESENTATION_MODE, presenting},
+      {QUNS_PRESENTATION_MODE, std::nullopt},
+      {QUNS_BUSY,
+       "Windows holds notifications back now (a program runs full-screen): they wait in the "
+       "notification centre"},
+      {QUNS_ACCEPTS_NOTIFICATIONS, std::nullopt},
+      {QUNS_PRESENTATION_MODE, presenting},
+  };
+  for (const auto& [state, line] : balloons_shown) EXPECT_EQ(note.line_for(state), line) << state;
 }
 
 }  // namespace

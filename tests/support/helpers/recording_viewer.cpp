@@ -8,7 +8,7 @@ namespace tallisk::test {
 
 namespace fs = std::filesystem;
 
-recording_viewer::recording_viewer() {
+recording_viewer::recording_viewer(int exit_status) {
   const fs::path program = dir_.path() / "xdg-open";
   // `ls` inherits what the shell inherited (dash keeps its script's descriptor close-on-exec);
   // the listing is renamed into place only once it is whole.
@@ -19,7 +19,7 @@ recording_viewer::recording_viewer() {
                             "ls -ln /proc/self/fd/ > '"
                          << (dir_.path() / "fds.part").string() << "'\nmv '"
                          << (dir_.path() / "fds.part").string() << "' '"
-                         << (dir_.path() / "fds").string() << "'\n";
+                         << (dir_.path() / "fds").string() << "'\nexit " << exit_status << "\n";
   fs::permissions(program, fs::perms::owner_all);
 }
 

@@ -10,10 +10,11 @@
 namespace tallisk::test {
 
 // A stand-in `xdg-open` in a folder of its own, to be put first on PATH: when started it
-// writes down the descriptors it inherited and the arguments it got, and exits.
+// writes down the descriptors it inherited and the arguments it got, and exits with the
+// status given (4, as xdg-open's "the action failed", plays a viewer that cannot open it).
 class recording_viewer {
  public:
-  recording_viewer();
+  explicit recording_viewer(int exit_status = 0);
 
   // The folder holding `xdg-open`.
   const std::filesystem::path& folder() const { return dir_.path(); }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
-#include "log/log.hpp"
 #include "platform/files/open_file.hpp"
 
 extern char** environ;
@@ -17,15 +17,15 @@ namespace tallisk {
 namespace {
 
 // Reaps the viewer's starter so that it leaves no zombie behind, and tells when it failed.
-void report_when_done(pid_t child) {
-  std::thread([child] {
+void report_when_done(pid_t child, viewer_failed failed) {
+  std::thread([child, failed = std::move(failed)] {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      log_line("xdg-open could not open the log file (exit status " +
-               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
-               ")");
+    if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && failed)
+      failed("xdg-open failed (exit status " +
+             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
+             ")");
   }).detach();
 }
 
@@ -47,7 +47,7 @@ struct spawn_setup {
 
 }  // namespace
 
-void open_in_default_viewer(const file_path& file) {
+void open_in_default_viewer(const file_path& file, viewer_failed failed) {
   // Started directly, without a shell: the path is one argument whatever it holds.
   std::string program = "xdg-open";
   std::string argument = file.string();
@@ -66,7 +66,7 @@ void open_in_default_viewer(const file_path& file) {
       ::posix_spawnp(&child, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
   if (failure != 0)
     throw std::runtime_error("cannot start xdg-open: " + std::string(std::strerror(failure)));
-  report_when_done(child);
+  report_when_done(child, std::move(failed));
 }
 
 }  // namespace tallisk

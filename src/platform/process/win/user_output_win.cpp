@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/process/user_output.hpp"
+#include "platform/process/win/message_box_text_win.hpp"
 #include "platform/win/text_win.hpp"
 
 namespace tallisk {
@@ -70,7 +71,8 @@ void tell_user(std::string_view text, bool is_error) {
   if (write_to_given_handle(is_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, text)) return;
   if (write_to_parent_console(text)) return;
   if (!has_visible_desktop()) return;
-  MessageBoxW(nullptr, win::wide_from_utf8(text).c_str(), L"Tallisk",
+  // The box wraps its paragraphs itself, to its own width and font.
+  MessageBoxW(nullptr, win::wide_from_utf8(win::message_box_text(text)).c_str(), L"Tallisk",
               MB_OK | (is_error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
