@@ -20,6 +20,7 @@
 #include "log/log.hpp"
 #include "notify/show_notification.hpp"
 #include "platform/net/listen_options.hpp"
+#include "platform/net/socket_error_text.hpp"
 
 namespace tallisk {
 
@@ -92,7 +93,7 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
     if (failure) std::rethrow_exception(failure);
   } catch (const listen_error& e) {
     const listen_failure failure = classify_listen_error(e.code());
-    const std::string words = e.code().message();
+    const std::string words = socket_error_text(e.code());
     notice = describe_listen_failure(
         failure, failure == listen_failure::port_in_use ? describe_port_holder(endpoint) : "",
         words);
