@@ -24,6 +24,11 @@ bool anything_at(const file_path& path);
 // Gives the file `from` the name `to`, replacing a file of that name. False when it cannot.
 bool rename_file(const file_path& from, const file_path& to);
 
+// Gives `to` a copy of the file `from` (replacing a file of that name), then empties `from`:
+// for a file that another program holds open so that it cannot be renamed. False when it
+// cannot.
+bool copy_and_empty_file(const file_path& from, const file_path& to);
+
 // Removes the file at `path`. False when it cannot, or when there is none.
 bool remove_file(const file_path& path);
 
@@ -33,7 +38,8 @@ struct file_closer {
 using file_stream = std::unique_ptr<std::FILE, file_closer>;
 
 // Opens `path` to add bytes at its end, creating the file and the folders above it that are
-// missing. Not inherited by programs this one starts. Throws std::system_error.
+// missing. Others may read, rename and remove the file while it is open. Not inherited by
+// programs this one starts. Throws std::system_error.
 file_stream open_for_appending(const file_path& path);
 
 }  // namespace tallisk
