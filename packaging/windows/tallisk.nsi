@@ -164,10 +164,61 @@ Section "Start Tallisk when I sign in" SecSignIn
   WriteRegStr HKCU "${RUN_KEY}" "Tallisk" '"$INSTDIR\tallisk.exe"'
 SectionEnd
 
+; Sets $R0 to the account this installer runs as ("DOMAIN\name") and $R1 to the one signed
+; in to this Windows session; $R1 is empty when Windows does not say.
+Function SessionAccounts
+  Push $0
+  Push $1
+  Push $2
+  ExpandEnvStrings $0 "%USERDOMAIN%"
+  System::Call 'advapi32::GetUserNameW(w .r1, *i ${NSIS_MAX_STRLEN}) i'
+  StrCpy $R0 "$0\$1"
+  StrCpy $R1 ""
+  ; WTS_CURRENT_SESSION (-1): WTSUserName (5), then WTSDomainName (7).
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i -1, i 5, *p .r0, *i .r2) i .r2'
+  ${If} $2 <> 0
+    System::Call '*$0(&w${NSIS_MAX_STRLEN} .r1)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r0)'
+    System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i -1, i 7, *p .r0, *i .r2) i .r2'
+    ${If} $2 <> 0
+    ${AndIf} $1 != ""
+      System::Call '*$0(&w${NSIS_MAX_STRLEN} .r2)'
+      System::Call 'wtsapi32::WTSFreeMemory(p r0)'
+      StrCpy $R1 "$2\$1"
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "-Start Tallisk"
   ; Started at the end of every install, silent ones included: the user (or the
-  ; administrator's script) installs it to use it.
-  Exec '"$INSTDIR\tallisk.exe"'
+  ; administrator's script) installs it to use it. But not as another account than the one
+  ; signed in ("Run as different user"): the pages of the signed-in user would all be
+  ; refused as another user's.
+  Call SessionAccounts
+  ${If} $R1 != ""
+  ${AndIf} $R1 != $R0
+    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk was installed for the account $R0, not for $R1, who is signed in, so it was not started: it serves only the pages of the account it runs as. It starts when $R0 signs in. To use Tallisk as $R1, run this installer again from that account, without $\"Run as different user$\"." /SD IDOK
+    Return
+  ${EndIf}
+  ; Started with no handle of the installer's (DETACHED_PROCESS, none inherited): a caller
+  ; that reads setup's output ("setup.exe /S | findstr ...") is not kept waiting for
+  ; Tallisk's end.
+  System::Alloc 104 ; STARTUPINFOW
+  Pop $0
+  System::Call '*$0(i 104)'
+  System::Alloc 24 ; PROCESS_INFORMATION
+  Pop $1
+  System::Call 'kernel32::CreateProcessW(p 0, w `"$INSTDIR\tallisk.exe"`, p 0, p 0, i 0, i 0x00000008, p 0, w "$INSTDIR", p r0, p r1) i .r2'
+  ${If} $2 <> 0
+    System::Call '*$1(p .r3, p .r4)'
+    System::Call 'kernel32::CloseHandle(p r3)'
+    System::Call 'kernel32::CloseHandle(p r4)'
+  ${EndIf}
+  System::Free $0
+  System::Free $1
 SectionEnd
 
 Function .onInit
