@@ -36,7 +36,7 @@ void put_on_clipboard(HWND owner, const std::u16string& text) {
 }
 
 std::u16string arabic_text(std::size_t units) {
-  const std::u16string word = u"\u0642\u0637\u0639\u0629 \u0661\u0662\u0663 ";  // "قطعة ١٢٣ "
+  const std::u16string word = u"\u0642\u0637\u0639\u0629 \u0661\u0662\u0663 ";
   std::u16string text;
   text.reserve(units + word.size());
   while (text.size() < units) text += word;
