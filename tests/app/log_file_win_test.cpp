@@ -58,7 +58,8 @@ TEST(log_file_win, others_read_and_delete_it_while_tallisk_writes_it) {
     EXPECT_NE(seen.find(" first\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find(" second\n"), std::string::npos) << seen;
   }
-  // The user removes it while the program runs.
+  // The user's deletion is accepted while the program runs: Windows 10 removes the name at
+  // once, Wine (as older Windows did) when the program next closes the file.
   EXPECT_TRUE(DeleteFileW(path.wstring().c_str())) << "error " << GetLastError();
 }
 
