@@ -37,8 +37,12 @@ Target amd64-unicode
 ; Written by the per-machine package (tallisk.msi) for every user of the computer.
 !define MACHINE_KEY "Software\Tallisk"
 !define TRAY_WINDOW_CLASS "TalliskTrayWindow"
-; How long a running Tallisk is given to quit, in tenths of a second.
-!define QUIT_WAIT 100
+; How long a running Tallisk is given to quit: QUIT_STEPS rounds of at most QUIT_STEP_MS
+; milliseconds each, a few seconds in all; then setup says what to do and stops.
+!define QUIT_STEP_MS 250
+!define QUIT_STEPS 40
+!define /math QUIT_TOTAL_MS ${QUIT_STEP_MS} * ${QUIT_STEPS}
+!define /math QUIT_SECONDS ${QUIT_TOTAL_MS} / 1000
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -75,30 +79,47 @@ Function ${un}QuitRunningTallisk
   Push $1
   Push $2
   Push $3
+  Push $4
   StrCpy $R0 "ok"
-  StrCpy $3 0
+  StrCpy $2 0 ; the process asked last, awaited until it has ended
+  StrCpy $3 0 ; rounds waited
+  StrCpy $4 0 ; its window
   ${Do}
     FindWindow $0 "${TRAY_WINDOW_CLASS}" ""
-    ${If} $0 == 0
+    ${If} $0 P<> 0
+    ${AndIf} $0 P<> $4
+      ; The process is opened before it is asked, so its end can be awaited even after its
+      ; window is gone. Each window is asked once: a request repeated is not a faster one.
+      ${If} $2 P<> 0
+        System::Call 'kernel32::CloseHandle(p r2)'
+      ${EndIf}
+      StrCpy $4 $0
+      System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
+      System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
+      System::Call 'user32::PostMessageW(p r0, i 0x0010, p 0, p 0) i'
+    ${ElseIf} $0 P= 0
+    ${AndIf} $2 P= 0
       ${Break}
     ${EndIf}
-    ; The process is opened before it is asked, so its end can be awaited even after its
-    ; window is gone.
-    System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
-    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
-    System::Call 'user32::PostMessageW(p r0, i 0x0010, p 0, p 0) i'
     ${If} $2 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r2, i 10000) i .r1'
-      System::Call 'kernel32::CloseHandle(p r2)'
+      System::Call 'kernel32::WaitForSingleObject(p r2, i ${QUIT_STEP_MS}) i .r1'
+      ${If} $1 = 0 ; WAIT_OBJECT_0: that process has ended
+        System::Call 'kernel32::CloseHandle(p r2)'
+        StrCpy $2 0
+      ${EndIf}
     ${Else}
-      Sleep 100
+      Sleep ${QUIT_STEP_MS}
     ${EndIf}
     IntOp $3 $3 + 1
-    ${If} $3 >= ${QUIT_WAIT}
+    ${If} $3 >= ${QUIT_STEPS}
       StrCpy $R0 "running"
       ${Break}
     ${EndIf}
   ${Loop}
+  ${If} $2 P<> 0
+    System::Call 'kernel32::CloseHandle(p r2)'
+  ${EndIf}
+  Pop $4
   Pop $3
   Pop $2
   Pop $1
@@ -113,7 +134,7 @@ Section "Tallisk" SecProgram
   SetRegView 64
   Call QuitRunningTallisk
   ${If} $R0 != "ok"
-    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit. Quit it from its tray icon, then run this installer again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit within ${QUIT_SECONDS} seconds. Quit it from its tray icon, or end tallisk.exe in Task Manager (Details tab), then run this installer again." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -143,10 +164,61 @@ Section "Start Tallisk when I sign in" SecSignIn
   WriteRegStr HKCU "${RUN_KEY}" "Tallisk" '"$INSTDIR\tallisk.exe"'
 SectionEnd
 
+; Sets $R0 to the account this installer runs as ("DOMAIN\name") and $R1 to the one signed
+; in to this Windows session; $R1 is empty when Windows does not say.
+Function SessionAccounts
+  Push $0
+  Push $1
+  Push $2
+  ExpandEnvStrings $0 "%USERDOMAIN%"
+  System::Call 'advapi32::GetUserNameW(w .r1, *i ${NSIS_MAX_STRLEN}) i'
+  StrCpy $R0 "$0\$1"
+  StrCpy $R1 ""
+  ; WTS_CURRENT_SESSION (-1): WTSUserName (5), then WTSDomainName (7).
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i -1, i 5, *p .r0, *i .r2) i .r2'
+  ${If} $2 <> 0
+    System::Call '*$0(&w${NSIS_MAX_STRLEN} .r1)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r0)'
+    System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i -1, i 7, *p .r0, *i .r2) i .r2'
+    ${If} $2 <> 0
+    ${AndIf} $1 != ""
+      System::Call '*$0(&w${NSIS_MAX_STRLEN} .r2)'
+      System::Call 'wtsapi32::WTSFreeMemory(p r0)'
+      StrCpy $R1 "$2\$1"
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "-Start Tallisk"
   ; Started at the end of every install, silent ones included: the user (or the
-  ; administrator's script) installs it to use it.
-  Exec '"$INSTDIR\tallisk.exe"'
+  ; administrator's script) installs it to use it. But not as another account than the one
+  ; signed in ("Run as different user"): the pages of the signed-in user would all be
+  ; refused as another user's.
+  Call SessionAccounts
+  ${If} $R1 != ""
+  ${AndIf} $R1 != $R0
+    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk was installed for the account $R0, not for $R1, who is signed in, so it was not started: it serves only the pages of the account it runs as. It starts when $R0 signs in. To use Tallisk as $R1, run this installer again from that account, without $\"Run as different user$\"." /SD IDOK
+    Return
+  ${EndIf}
+  ; Started with no handle of the installer's (DETACHED_PROCESS, none inherited): a caller
+  ; that reads setup's output ("setup.exe /S | findstr ...") is not kept waiting for
+  ; Tallisk's end.
+  System::Alloc 104 ; STARTUPINFOW
+  Pop $0
+  System::Call '*$0(i 104)'
+  System::Alloc 24 ; PROCESS_INFORMATION
+  Pop $1
+  System::Call 'kernel32::CreateProcessW(p 0, w `"$INSTDIR\tallisk.exe"`, p 0, p 0, i 0, i 0x00000008, p 0, w "$INSTDIR", p r0, p r1) i .r2'
+  ${If} $2 <> 0
+    System::Call '*$1(p .r3, p .r4)'
+    System::Call 'kernel32::CloseHandle(p r3)'
+    System::Call 'kernel32::CloseHandle(p r4)'
+  ${EndIf}
+  System::Free $0
+  System::Free $1
 SectionEnd
 
 Function .onInit
@@ -169,7 +241,7 @@ Section "Uninstall"
   SetShellVarContext current
   Call un.QuitRunningTallisk
   ${If} $R0 != "ok"
-    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit. Quit it from its tray icon, then uninstall again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit within ${QUIT_SECONDS} seconds. Quit it from its tray icon, or end tallisk.exe in Task Manager (Details tab), then uninstall again." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}

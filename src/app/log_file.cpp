@@ -66,8 +66,11 @@ bool log_file::open() {
 
 void log_file::rotate() {
   out_.reset();
-  // Better a lost old file than one that grows for ever.
-  if (!rename_file(path_, older_file(path_))) remove_file(path_);
+  // A reader that holds the file open (an editor, "type") may forbid renaming it on Windows:
+  // its lines are then copied to the older file and the file emptied. Better a lost old file
+  // than one that grows for ever.
+  if (!rename_file(path_, older_file(path_)) && !copy_and_empty_file(path_, older_file(path_)))
+    remove_file(path_);
   open();
 }
 

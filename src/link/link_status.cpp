@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "link/link_port.hpp"
-
 namespace tallisk {
 
 void link_status::set_connected_pages(std::size_t count) {
@@ -15,11 +13,11 @@ void link_status::set_connected_pages(std::size_t count) {
   changed();
 }
 
-void link_status::set_port_in_use() {
+void link_status::set_not_listening(listen_failure failure) {
   {
     const std::lock_guard lock(mutex_);
-    if (state_.port_in_use) return;
-    state_.port_in_use = true;
+    if (state_.not_listening == failure) return;
+    state_.not_listening = failure;
   }
   changed();
 }
@@ -44,7 +42,7 @@ void link_status::changed() {
 }
 
 std::string status_line(const link_status::state& state) {
-  if (state.port_in_use) return "Not serving pages: port " TALLISK_LINK_PORT " is in use";
+  if (state.not_listening != listen_failure::none) return not_listening_line(state.not_listening);
   if (state.connected_pages == 0) return "No page connected";
   if (state.connected_pages == 1) return "1 page connected";
   return std::to_string(state.connected_pages) + " pages connected";

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "link/listen_failure.hpp"
+
 namespace tallisk {
 
 // What the link is doing, told to whoever shows it (the tray's status line) on another
@@ -13,12 +15,12 @@ class link_status {
  public:
   struct state {
     std::size_t connected_pages = 0;
-    // The port was held by another program when the server started: no page is served.
-    bool port_in_use = false;
+    // Why the server could not listen when it started: no page is served.
+    listen_failure not_listening = listen_failure::none;
   };
 
   void set_connected_pages(std::size_t count);
-  void set_port_in_use();
+  void set_not_listening(listen_failure failure);
   state now() const;
 
   // Called after every change, on the thread that made it, outside the lock. One watcher;
@@ -34,7 +36,7 @@ class link_status {
 };
 
 // The status line for the tray's menu: "No page connected", "1 page connected",
-// "3 pages connected", or "Not serving pages: port 8765 is in use".
+// "3 pages connected", or why no page is served ("Not serving pages: port 8765 is in use").
 std::string status_line(const link_status::state& state);
 
 }  // namespace tallisk

@@ -13,12 +13,14 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "link/link_port.hpp"
+#include "link/listen_failure.hpp"
 #include "link/port_holder.hpp"
 #include "link/ws_broadcast_loop.hpp"
 #include "link/ws_listener.hpp"
 #include "log/log.hpp"
 #include "notify/show_notification.hpp"
 #include "platform/net/listen_options.hpp"
+#include "platform/net/socket_error_text.hpp"
 
 namespace tallisk {
 
@@ -39,7 +41,7 @@ void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
   std::unique_lock lock(mutex);
   do {
     while (message_queue.try_take())
-      log_line("a copied part code was dropped: this copy serves no page (port in use)");
+      log_line("a copied part code was dropped: this copy serves no page (it cannot listen)");
   } while (!never_notified.wait_for(lock, stop, std::chrono::milliseconds(100),
                                     [&stop] { return stop.stop_requested(); }));
 }
@@ -48,21 +50,20 @@ void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
 
 tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), ws_link_port}; }
 
-std::string port_in_use_body(std::string_view holder) {
-  return "Port " TALLISK_LINK_PORT " is " + std::string(holder) +
-         ". This copy serves no page; quit it from its tray menu.";
-}
-
 asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
                                                connection_set& connected_clients,
                                                message_queue& message_queue,
                                                const allowed_origins_setting& setting,
                                                const ws_limits& limits) {
   tcp::acceptor acceptor(co_await asio::this_coro::executor);
-  acceptor.open(endpoint.protocol());
-  set_listen_options(acceptor);
-  acceptor.bind(endpoint);
-  acceptor.listen();
+  boost::system::error_code error;
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) {
+    set_listen_options(acceptor);
+    acceptor.bind(endpoint, error);
+  }
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) throw listen_error(error);
 
   if (!setting.problems.empty())
     show_notification(settings_file_problem_title, describe_allowed_origins_problems(setting),
@@ -77,7 +78,7 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
                    message_queue& message_queue, const allowed_origins_setting& setting,
                    link_status& status, const ws_limits& limits, std::stop_token stop) {
   connected_clients.report_to(status);
-  std::optional<std::string> holder;  // whose program holds the port, when one does
+  std::optional<listen_failure_notice> notice;
   try {
     asio::io_context io(1);
     std::exception_ptr failure;
@@ -90,16 +91,20 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
     std::stop_callback on_stop(stop, [&io] { io.stop(); });
     io.run();
     if (failure) std::rethrow_exception(failure);
-  } catch (const boost::system::system_error& e) {
-    if (e.code() == asio::error::address_in_use) holder = describe_port_holder(endpoint);
-    log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.code().message() +
-             (holder ? " (the port is " + *holder + "); this copy will not serve pages" : ""));
+  } catch (const listen_error& e) {
+    const listen_failure failure = classify_listen_error(e.code());
+    const std::string words = socket_error_text(e.code());
+    notice = describe_listen_failure(
+        failure, failure == listen_failure::port_in_use ? describe_port_holder(endpoint) : "",
+        words);
+    status.set_not_listening(failure);
+    log_line("the link server cannot listen on " + endpoint_text(endpoint) + ": " + words + ". " +
+             notice->body);
   } catch (const std::exception& e) {
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.what());
   }
-  if (!holder) return;
-  status.set_port_in_use();
-  show_notification(port_in_use_title, port_in_use_body(*holder), true);
+  if (!notice) return;
+  show_notification(notice->title, notice->body, true);
   drop_queued_texts(message_queue, stop);
 }
 

@@ -19,21 +19,16 @@ namespace tallisk {
 // so nothing on the network, and nothing on ::1, can connect.
 boost::asio::ip::tcp::endpoint ws_link_endpoint();
 
-// Shown once when the port is held by another program (most often a second copy of Tallisk),
-// with whose program it is in the words of describe_port_holder.
-inline constexpr std::string_view port_in_use_title = "Tallisk: already running";
-std::string port_in_use_body(std::string_view holder);
-
 // Shown once the server listens, when the settings file could not be used.
 inline constexpr std::string_view settings_file_problem_title = "Tallisk: settings file not used";
 
 // The server thread's entry. Runs an event loop of its own for the link server and the
 // broadcast loop, reporting the connected pages to `status`, and returns when they fail or
 // when `stop` is requested. Never throws.
-// When the port is held by another program (a second running copy, most often), it says so
-// once, with whose program holds it (a log line, a notification, `status`), and then, until
-// `stop`, takes and drops what the clipboard thread queues, so the queue does not grow while
-// this copy serves no page.
+// When it cannot listen (the port held by another program, a second running copy most often,
+// or refused by the system), it says so once, with what it means (a log line, a notification,
+// `status`), and then, until `stop`, takes and drops what the clipboard thread queues, so the
+// queue does not grow while this copy serves no page.
 void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
                    connection_set& connected_clients, message_queue& message_queue,
                    const allowed_origins_setting& setting, link_status& status,
@@ -41,7 +36,13 @@ void run_ws_server(const boost::asio::ip::tcp::endpoint& endpoint,
 
 // Listens on `endpoint`, reports a settings file that could not be used, then serves
 // connections (each through `ws_handler`) and runs `ws_broadcast_loop`, for ever. Throws
-// boost::system::system_error when it cannot listen.
+// listen_error when it cannot listen.
+// The server could not open, bind or listen on its endpoint.
+class listen_error : public boost::system::system_error {
+ public:
+  using system_error::system_error;
+};
+
 boost::asio::awaitable<void> ws_server_with_broadcast(
     const boost::asio::ip::tcp::endpoint& endpoint, connection_set& connected_clients,
     message_queue& message_queue, const allowed_origins_setting& setting, const ws_limits& limits);

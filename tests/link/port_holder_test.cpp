@@ -52,18 +52,19 @@ TEST(port_holder, the_log_says_whose_program_holds_the_link_port) {
       run_ws_server(ws_link_endpoint(), connected_clients, message_queue,
                     {.allowed_origins = {"https://vemora.com"}}, status, {}, stop.get_token());
     });
-    ASSERT_TRUE(eventually([&] { return status.now().port_in_use; }));
+    ASSERT_TRUE(
+        eventually([&] { return status.now().not_listening == listen_failure::port_in_use; }));
     stop.request_stop();
     server.join();
-    const auto stopped = log.lines_with("the link server on 127.0.0.1:8765 stopped");
+    const std::string body =
+        describe_listen_failure(listen_failure::port_in_use, held.words, "").body;
+    const auto stopped = log.lines_with("the link server cannot listen on 127.0.0.1:8765");
     ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_NE(stopped[0].find("(the port is " + held.words + "); this copy will not serve pages"),
-              std::string::npos)
-        << stopped[0];
-    EXPECT_TRUE(status.now().port_in_use);
+    EXPECT_NE(stopped[0].find(body), std::string::npos) << stopped[0];
+    EXPECT_NE(body.find(held.words), std::string::npos) << body;
     const auto shown = recorded_toasts();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().body, port_in_use_body(held.words));
+    EXPECT_EQ(shown.back().body, body);
   }
 }
 

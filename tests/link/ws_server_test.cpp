@@ -243,7 +243,8 @@ TEST_F(link_server_test,
     run_ws_server({asio::ip::address_v4::loopback(), first.port()}, second_clients, second_queue,
                   setting, second_status, {}, stop.get_token());
   });
-  ASSERT_TRUE(eventually([&] { return second_status.now().port_in_use; }));
+  ASSERT_TRUE(
+      eventually([&] { return second_status.now().not_listening == listen_failure::port_in_use; }));
 
   // What its clipboard thread would queue keeps being taken away, so the queue stays small
   // however much is copied.
@@ -261,13 +262,43 @@ TEST_F(link_server_test,
   // One notification for the user, not one per dropped code.
   const auto toasts = recorded_toasts();
   ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_EQ(toasts[0].title, port_in_use_title);
+  EXPECT_EQ(toasts[0].title, "Tallisk: already running");
   // Whose program it is (this test's own, or one Wine cannot name) is tested with the lookup.
   EXPECT_TRUE(toasts[0].body.starts_with("Port 8765 is held by ")) << toasts[0].body;
   EXPECT_EQ(second_status.now().connected_pages, 0u);
 
   expect_still_serving(first, page);
-  EXPECT_FALSE(first.status().port_in_use);
+  EXPECT_EQ(first.status().not_listening, listen_failure::none);
+}
+
+TEST_F(link_server_test, a_failure_to_listen_other_than_a_held_port_is_told_as_well) {
+  // An address this computer does not have (TEST-NET-1): the system refuses the bind.
+  const asio::ip::tcp::endpoint absent(asio::ip::make_address("192.0.2.1"), 8765);
+  captured_log log;
+  message_queue queue;
+  connection_set clients;
+  link_status status;
+  std::stop_source stop;
+  auto server = std::async(std::launch::async, [&] {
+    run_ws_server(absent, clients, queue, {}, status, {}, stop.get_token());
+  });
+  ASSERT_TRUE(eventually([&] { return status.now().not_listening != listen_failure::none; }));
+  EXPECT_EQ(status.now().not_listening, listen_failure::address_unavailable);
+  queue.put(std::string(part_message));
+  EXPECT_TRUE(eventually([&] { return queue.size() == 0; })) << "the queue is not taken";
+  stop.request_stop();
+  ASSERT_EQ(server.wait_for(10s), std::future_status::ready);
+
+  const std::string body =
+      describe_listen_failure(listen_failure::address_unavailable, "", "").body;
+  const auto toasts = recorded_toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].title, "Tallisk: not serving pages");
+  EXPECT_EQ(toasts[0].body, body);
+  EXPECT_TRUE(toasts[0].is_error);
+  const auto lines = log.lines_with("the link server cannot listen on 192.0.2.1:8765: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(body), std::string::npos) << lines[0];
 }
 
 TEST_F(link_server_test, the_link_status_counts_the_pages_as_they_come_and_go) {
@@ -282,7 +313,7 @@ TEST_F(link_server_test, the_link_status_counts_the_pages_as_they_come_and_go) {
   EXPECT_TRUE(eventually([&] { return server.status().connected_pages == 1; }));
   first.reset();
   EXPECT_TRUE(eventually([&] { return server.status().connected_pages == 0; }));
-  EXPECT_FALSE(server.status().port_in_use);
+  EXPECT_EQ(server.status().not_listening, listen_failure::none);
 }
 
 TEST_F(link_server_test, a_page_that_stops_answering_is_closed_after_the_idle_timeout) {

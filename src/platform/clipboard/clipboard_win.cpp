@@ -1,12 +1,14 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/clipboard/clipboard.hpp"
+#include "platform/clipboard/clipboard_win.hpp"
 #include "platform/clipboard/reader/clipboard_limits.hpp"
 #include "platform/clipboard/reader/clipboard_text_memory.hpp"
 #include "platform/win/text_win.hpp"
@@ -52,8 +54,8 @@ class locked_memory {
 };
 
 // CF_UNICODETEXT ends at its first NUL, or at the end of its memory if a careless owner left
-// the NUL out. Converted to UTF-8 here, once.
-std::string read_unicode_text() {
+// the NUL out. Only copied here: it is converted once the clipboard is closed again.
+std::u16string copy_unicode_text() {
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);
   if (!data) {
     throw std::runtime_error("cannot get the clipboard's text: " + win::error_text(GetLastError()));
@@ -61,16 +63,17 @@ std::string read_unicode_text() {
   const locked_memory memory(data);
   const std::size_t bytes = memory.size();
   if (bytes > clipboard_limits.max_bytes) return {};
-  std::u16string_view units(reinterpret_cast<const char16_t*>(memory.data()), bytes / 2);
-  units = units.substr(0, units.find(u'\0'));
-  return utf8_from_utf16(units);
+  std::u16string units(bytes / 2, u'\0');
+  std::memcpy(units.data(), memory.data(), units.size() * sizeof(char16_t));
+  if (const std::size_t end = units.find(u'\0'); end != std::u16string::npos) units.resize(end);
+  return units;
 }
 
-std::string read_open_clipboard() {
+std::u16string copy_open_clipboard() {
   static const UINT exclude_format = RegisterClipboardFormatW(exclude_format_name);
   if (exclude_format != 0 && IsClipboardFormatAvailable(exclude_format)) return {};
   if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return {};
-  return read_unicode_text();
+  return copy_unicode_text();
 }
 
 // The text of the last read and the clipboard's sequence number at that read.
@@ -80,6 +83,16 @@ struct last_read {
 };
 
 }  // namespace
+
+clipboard_units copy_clipboard_units() {
+  // Open for as short a time as can be: while it is, every other program's OpenClipboard
+  // fails (Excel's among them). The text is copied out, and converted after closing.
+  const open_clipboard clipboard;
+  // Read while the clipboard is open, when nobody can change it: this number belongs to
+  // exactly the content read.
+  const DWORD sequence = GetClipboardSequenceNumber();
+  return {sequence, copy_open_clipboard()};
+}
 
 shared_clipboard_text read_clipboard_text() {
   // Only the clipboard thread calls this, so the record needs no lock.
@@ -91,11 +104,8 @@ shared_clipboard_text read_clipboard_text() {
       last.text && sequence != 0 && sequence == last.sequence)
     return last.text;
 
-  const open_clipboard clipboard;
-  // Read while the clipboard is open, when nobody can change it: this number belongs to
-  // exactly the content read.
-  const DWORD sequence = GetClipboardSequenceNumber();
-  last = {sequence, share_clipboard_text(read_open_clipboard())};
+  const clipboard_units copied = copy_clipboard_units();
+  last = {copied.sequence, share_clipboard_text(utf8_from_utf16(copied.units))};
   return last.text;
 }
 

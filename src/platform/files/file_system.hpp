@@ -25,6 +25,11 @@ bool anything_at(const file_path& path);
 // Gives the file `from` the name `to`, replacing a file of that name. False when it cannot.
 bool rename_file(const file_path& from, const file_path& to);
 
+// Gives `to` a copy of the file `from` (replacing a file of that name), then empties `from`:
+// for a file that another program holds open so that it cannot be renamed. False when it
+// cannot.
+bool copy_and_empty_file(const file_path& from, const file_path& to);
+
 // Removes the file at `path`. False when it cannot, or when there is none.
 bool remove_file(const file_path& path);
 
@@ -42,8 +47,9 @@ class not_a_regular_file : public std::runtime_error {
 };
 
 // Opens `path` to add bytes at its end, creating the file and the folders above it that are
-// missing. Not inherited by programs this one starts. The opening never waits. Throws
-// not_a_regular_file, or std::system_error when it cannot open the file.
+// missing. Others may read, rename and remove the file while it is open. Not inherited by
+// programs this one starts. The opening never waits. Throws not_a_regular_file, or
+// std::system_error when it cannot open the file.
 file_stream open_for_appending(const file_path& path);
 
 }  // namespace tallisk

@@ -34,6 +34,38 @@ std::wstring fit_buffer(std::wstring text, std::size_t capacity) {
   return text;
 }
 
+namespace {
+
+// The socket errors a user may meet, for a system that has no text for them.
+std::string_view own_words(DWORD error) {
+  switch (error) {
+    case WSAEACCES: return "the system refused access to the socket (the port may be reserved)";
+    case WSAEADDRINUSE: return "the address and port are in use by another program";
+    case WSAEADDRNOTAVAIL: return "the address is not one of this computer's";
+    case WSAENETDOWN: return "the network is down";
+    case WSAENETUNREACH: return "the network cannot be reached";
+    case WSAECONNABORTED: return "the connection was ended on this computer";
+    case WSAECONNRESET: return "the connection was reset by the other side";
+    case WSAENOBUFS: return "the system has no room left for another socket";
+    case WSAETIMEDOUT: return "the connection timed out";
+    case WSAECONNREFUSED: return "the connection was refused";
+    case WSAEMFILE: return "the program has too many sockets open";
+    case WSANOTINITIALISED: return "the program's use of sockets was not started";
+    default: return {};
+  }
+}
+
+class windows_error_category : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "windows"; }
+  std::string message(int error) const override { return error_text(static_cast<DWORD>(error)); }
+  std::error_condition default_error_condition(int error) const noexcept override {
+    return std::system_category().default_error_condition(error);
+  }
+};
+
+}  // namespace
+
 std::string error_text(DWORD error) {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
@@ -43,12 +75,23 @@ std::string error_text(DWORD error) {
   std::wstring_view words(message, message ? length : 0);
   while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
     words.remove_suffix(1);
-  std::string text = words.empty() ? std::string("error") : utf8_from_wide(words);
+  std::string text;
+  if (!words.empty())
+    text = utf8_from_wide(words);
+  else if (const std::string_view own = own_words(error); !own.empty())
+    text = own;
+  else
+    text = "an error Windows has no text for";
   // COM-style codes (0x8...) read better in hexadecimal, as Microsoft documents them.
   char number[16];
   std::snprintf(number, sizeof number, error > 0xFFFF ? " (0x%08lX)" : " (%lu)", error);
   text += number;
   return text;
+}
+
+const std::error_category& error_category() {
+  static const windows_error_category category;
+  return category;
 }
 
 }  // namespace tallisk::win

@@ -30,6 +30,13 @@ bool rename_file(const file_path& from, const file_path& to) {
   return !error;
 }
 
+bool copy_and_empty_file(const file_path& from, const file_path& to) {
+  std::error_code error;
+  fs::copy_file(from.string(), to.string(), fs::copy_options::overwrite_existing, error);
+  if (!error) fs::resize_file(from.string(), 0, error);
+  return !error;
+}
+
 bool remove_file(const file_path& path) {
   std::error_code error;
   return fs::remove(path.string(), error);

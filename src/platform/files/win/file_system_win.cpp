@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -53,15 +57,41 @@ bool rename_file(const file_path& from, const file_path& to) {
   return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+bool copy_and_empty_file(const file_path& from, const file_path& to) {
+  if (!CopyFileW(wide(from).c_str(), wide(to).c_str(), FALSE)) return false;
+  // Every sharing mode, so that a reader that lets others write does not stop it.
+  win::file_handle file(CreateFileW(wide(from).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid() && SetEndOfFile(file.get());
+}
+
 bool remove_file(const file_path& path) { return DeleteFileW(wide(path).c_str()) != 0; }
 
 file_stream open_for_appending(const file_path& path) {
   const std::wstring name = wide(path);
   create_folders_above(name);
-  // "N": not inherited by the programs the shell starts to open it.
-  file_stream file(_wfopen(name.c_str(), L"abN"));
-  if (!file)
+  // Every sharing mode: others may read the file while this program writes it ("type",
+  // Notepad), remove it, and rename it. No security attributes: the handle is not inherited
+  // by the programs this one starts. Appending only, as the C library's "a" would.
+  HANDLE handle = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    throw std::system_error(static_cast<int>(GetLastError()), win::error_category(),
+                            "cannot open " + path.string());
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND);
+  if (descriptor == -1) {
+    CloseHandle(handle);
     throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  }
+  file_stream file(_fdopen(descriptor, "ab"));
+  if (!file) {
+    const int error = errno;
+    _close(descriptor);  // and with it the handle
+    throw std::system_error(error, std::generic_category(), "cannot open " + path.string());
+  }
   return file;
 }
 

@@ -11,7 +11,7 @@ namespace tallisk {
 namespace {
 
 [[noreturn]] void fail(DWORD error, const std::string& what) {
-  throw std::system_error(static_cast<int>(error), std::system_category(), what);
+  throw std::system_error(static_cast<int>(error), win::error_category(), what);
 }
 
 [[noreturn]] void fail(const char* what) { fail(GetLastError(), what); }

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <system_error>
-
 #include "platform/files/small_file.hpp"
 #include "platform/files/win/file_handle_win.hpp"
 #include "platform/win/text_win.hpp"
@@ -9,9 +7,7 @@
 namespace tallisk {
 namespace {
 
-small_file failed(DWORD error) {
-  return {small_file_status::failed, {}, std::system_category().message(static_cast<int>(error))};
-}
+small_file failed(DWORD error) { return {small_file_status::failed, {}, win::error_text(error)}; }
 
 }  // namespace
 

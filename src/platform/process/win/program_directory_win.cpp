@@ -16,7 +16,7 @@ file_path program_directory() {
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
     if (length == 0) {
-      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+      throw std::system_error(static_cast<int>(GetLastError()), win::error_category(),
                               "cannot name the program file");
     }
     if (length < file.size()) {
