@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -194,37 +193,22 @@ TEST_F(tray_icon_test, menu_runs_its_entry_and_quit_ends_the_process_with_status
   EXPECT_THAT(tray_output(), ElementsAre("clicked", "quit"));
 }
 
-TEST_F(tray_icon_test,
-       labels_and_checks_are_read_anew_and_a_refresh_from_another_thread_reaches_the_host) {
+// Whether an update of entry `id` carrying `property` with `value` was heard.
+template <typename T>
+bool heard_update(const test::menu_signals& signals, std::int32_t id, const char* property,
+                  const T& value) {
+  for (const auto& item : signals.updated_items())
+    if (item.id == id && item.properties.contains(property) &&
+        item.properties.at(property).get<T>() == value)
+      return true;
+  return false;
+}
+
+TEST_F(tray_icon_test, every_change_of_a_label_or_check_is_signalled_before_the_host_reads_it) {
   fake_watcher watcher(bus_->address());
   start_tray("-", {}, {"--live"});
   ASSERT_TRUE(watcher.wait_for_registration());
-
-  // The host listens for the menu's signals on a connection of its own.
-  struct seen_signals {
-    std::mutex mutex;
-    std::vector<std::uint32_t> layout_revisions;
-    std::vector<std::string> updated_labels;
-  } seen;
-  auto listener = sdbus::createSessionBusConnectionWithAddress(bus_->address());
-  auto listened = sdbus::createProxy(*listener, item_service(), "/MenuBar");
-  listened->uponSignal("LayoutUpdated")
-      .onInterface(menu_interface)
-      .call([&](std::uint32_t revision, std::int32_t parent) {
-        std::lock_guard lock(seen.mutex);
-        if (parent == 0) seen.layout_revisions.push_back(revision);
-      });
-  listened->uponSignal("ItemsPropertiesUpdated")
-      .onInterface(menu_interface)
-      .call([&](const std::vector<sdbus::Struct<std::int32_t, properties>>& updated,
-                const std::vector<sdbus::Struct<std::int32_t, std::vector<std::string>>>&) {
-        std::lock_guard lock(seen.mutex);
-        for (const auto& item : updated)
-          if (std::get<0>(item) == 1 && std::get<1>(item).count("label"))
-            seen.updated_labels.push_back(std::get<1>(item).at("label").get<std::string>());
-      });
-  listened->finishRegistration();
-  listener->enterEventLoopAsync();
+  test::menu_signals signals(bus_->address(), item_service());
 
   std::uint32_t first_revision = 0;
   auto items = menu_items(&first_revision);
@@ -238,27 +222,43 @@ TEST_F(tray_icon_test,
 
   // A disabled line runs nothing, even when a host sends it a click.
   click(1);
-  click(2);
-  ASSERT_TRUE(eventually(
-      [&] { return menu_items()[1].second.at("toggle-state").get<std::int32_t>() == 1; }));
   EXPECT_TRUE(tray_output().empty()) << "the disabled line ran its command";
 
+  // A click that flips the check (as "Start at sign-in" does): the host is told, with the
+  // new state and a new revision, and then reads what it was told.
+  std::uint32_t last_revision = first_revision;
+  for (std::int32_t state : {1, 0}) {
+    SCOPED_TRACE("toggle-state " + std::to_string(state));
+    click(2);
+    ASSERT_TRUE(eventually([&] { return heard_update(signals, 2, "toggle-state", state); }));
+    ASSERT_TRUE(eventually([&] {
+      return !signals.layout_revisions().empty() &&
+             signals.layout_revisions().back() > last_revision;
+    }));
+    std::uint32_t revision = 0;
+    EXPECT_EQ(menu_items(&revision)[1].second.at("toggle-state").get<std::int32_t>(), state);
+    EXPECT_EQ(signals.layout_revisions().back(), revision)
+        << "the signal names the layout now served";
+    last_revision = revision;
+  }
+
+  // The status line, changed from another thread (as pages come and go).
   for (int change = 1; change <= 2; ++change) {
     SCOPED_TRACE("change " + std::to_string(change));
     tray_->signal(SIGUSR1);
     const std::string expected = "changes " + std::to_string(change);
-    ASSERT_TRUE(eventually([&] {
-      std::lock_guard lock(seen.mutex);
-      return seen.layout_revisions.size() == static_cast<std::size_t>(change) &&
-             !seen.updated_labels.empty() && seen.updated_labels.back() == expected;
-    }));
+    ASSERT_TRUE(eventually([&] { return heard_update(signals, 1, "label", expected); }));
+    ASSERT_TRUE(eventually([&] { return signals.layout_revisions().back() > last_revision; }));
     std::uint32_t revision = 0;
     EXPECT_EQ(menu_items(&revision)[0].second.at("label").get<std::string>(), expected);
-    std::lock_guard lock(seen.mutex);
-    EXPECT_EQ(seen.layout_revisions.back(), revision) << "the signal names the layout now served";
-    EXPECT_GT(revision, first_revision);
+    EXPECT_EQ(signals.layout_revisions().back(), revision)
+        << "the signal names the layout now served";
+    last_revision = revision;
   }
-  listener->leaveEventLoop();
+  // Only what changed was told: the check alone, then the line alone.
+  for (const auto& item : signals.updated_items()) EXPECT_TRUE(item.id == 1 || item.id == 2);
+  EXPECT_EQ(signals.updated_items().size(), 4u);
+
   click(4);
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
 }
