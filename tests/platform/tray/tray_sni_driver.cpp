@@ -4,7 +4,8 @@
 // and ends the process with status 0.
 // With --live the menu instead holds entries that change: a disabled line "changes N",
 // where N counts the SIGUSR1 signals received (each one refreshes the tray from a thread of
-// its own, as the link's status does), and a check item "Toggle" that each click flips.
+// its own, as the link's status does), and a check item "Toggle" that each click flips. A
+// SIGUSR2 counts as a change too, without a refresh: a change nothing announced.
 #include <signal.h>
 
 #include <atomic>
@@ -21,17 +22,18 @@ std::atomic<int> changes{0};
 std::atomic<bool> toggled{false};
 
 std::vector<tallisk::menu_entry> live_menu() {
-  sigset_t usr1;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  // Blocked before any thread starts, so that only the waiting thread takes it.
-  pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
-  std::thread([usr1] {
+  sigset_t changing;
+  sigemptyset(&changing);
+  sigaddset(&changing, SIGUSR1);
+  sigaddset(&changing, SIGUSR2);
+  // Blocked before any thread starts, so that only the waiting thread takes them.
+  pthread_sigmask(SIG_BLOCK, &changing, nullptr);
+  std::thread([changing] {
     for (;;) {
       int signal_number = 0;
-      if (sigwait(&usr1, &signal_number) == 0) {
+      if (sigwait(&changing, &signal_number) == 0) {
         ++changes;
-        tallisk::refresh_tray_menu();
+        if (signal_number == SIGUSR1) tallisk::refresh_tray_menu();
       }
     }
   }).detach();

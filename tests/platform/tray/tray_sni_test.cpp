@@ -263,6 +263,51 @@ TEST_F(tray_icon_test, every_change_of_a_label_or_check_is_signalled_before_the_
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
 }
 
+TEST_F(tray_icon_test, about_to_show_asks_for_the_layout_again_only_when_it_changed_since_fetched) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-", {}, {"--live"});
+  ASSERT_TRUE(watcher.wait_for_registration());
+  test::menu_signals signals(bus_->address(), item_service());
+
+  // Each step is taken, then the menu is about to be shown: does the host fetch it again?
+  enum class change { none, refreshed, clicked, silent };
+  const struct {
+    const char* step;
+    change made;
+    bool need_update;
+    bool host_fetches;
+  } steps[] = {
+      {"never fetched", change::none, true, true},
+      {"fetched, nothing changed since", change::none, false, false},
+      {"the status line changed and was signalled", change::refreshed, true, false},
+      {"shown again, still not fetched", change::none, true, true},
+      {"fetched again", change::none, false, false},
+      {"the check clicked", change::clicked, true, true},
+      // As when the desktop's own settings remove the autostart entry.
+      {"a label changed that nothing announced", change::silent, true, true},
+      {"fetched at last", change::none, false, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    const auto heard = signals.layout_revisions().size();
+    if (step.made == change::silent) {
+      tray_->signal(SIGUSR2);
+      // The tray takes the signal on a thread of its own; nothing tells when.
+      EXPECT_TRUE(eventually([&] { return host_->about_to_show(item_service()); }));
+    } else {
+      if (step.made == change::clicked) click(2);
+      if (step.made == change::refreshed) tray_->signal(SIGUSR1);
+      if (step.made != change::none) {
+        ASSERT_TRUE(eventually([&] { return signals.layout_revisions().size() > heard; }));
+      }
+      EXPECT_EQ(host_->about_to_show(item_service()), step.need_update);
+    }
+    if (step.host_fetches) menu_items();
+  }
+  click(4);
+  EXPECT_EQ(tray_->wait_for_exit(patience), 0);
+}
+
 TEST_F(tray_icon_test, calls_about_items_that_do_not_exist_are_refused_and_the_tray_goes_on) {
   fake_watcher watcher(bus_->address());
   start_tray("-");

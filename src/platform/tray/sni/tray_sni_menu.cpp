@@ -46,6 +46,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
             if (!has_item(parent)) throw no_such_item(parent);
             // The revision sent names what is served now, so it is brought up to date first.
             bring_up_to_date();
+            fetched_revision_ = revision_;
             return std::tuple{revision_, layout_of(parent, depth, names)};
           });
   object_->registerMethod("GetGroupProperties")
@@ -111,7 +112,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
       .withOutputParamNames("needUpdate")
       .implementedAs([this](std::int32_t id) {
         if (!has_item(id)) throw no_such_item(id);
-        return false;
+        return layout_changed_since_fetched();
       });
   object_->registerMethod("AboutToShowGroup")
       .onInterface(menu_interface)
@@ -121,7 +122,9 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
         std::vector<std::int32_t> unknown;
         std::copy_if(ids.begin(), ids.end(), std::back_inserter(unknown),
                      [this](std::int32_t id) { return !has_item(id); });
-        return std::tuple{std::vector<std::int32_t>{}, unknown};
+        std::vector<std::int32_t> outdated;
+        if (layout_changed_since_fetched()) outdated.push_back(0);
+        return std::tuple{outdated, unknown};
       });
 
   object_->registerProperty("Version").onInterface(menu_interface).withGetter([] {
@@ -231,6 +234,11 @@ bool dbus_menu::bring_up_to_date() {
       .onInterface(menu_interface)
       .withArguments(revision_, std::int32_t{0});
   return true;
+}
+
+bool dbus_menu::layout_changed_since_fetched() {
+  bring_up_to_date();
+  return revision_ != fetched_revision_;
 }
 
 }  // namespace tallisk

@@ -49,12 +49,15 @@ class dbus_menu {
   // Compares each entry with what the host was last told and, where any differs, tells the
   // host (the changed properties and a new layout revision). Whether anything had changed.
   bool bring_up_to_date();
+  // Whether the layout moved on since a host last fetched it: after a change no signal told.
+  bool layout_changed_since_fetched();
 
   // Item ids are 1 + the index; 0 is the root, which only holds the others.
   std::vector<menu_item> items_;
   // Each entry's properties as the host was last told them, by index.
   std::vector<shown> told_;
   std::uint32_t revision_ = 1;
+  std::uint32_t fetched_revision_ = 0;
   std::unique_ptr<sdbus::IObject> object_;
 };
 
