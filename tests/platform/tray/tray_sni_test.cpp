@@ -308,6 +308,28 @@ TEST_F(tray_icon_test, about_to_show_asks_for_the_layout_again_only_when_it_chan
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
 }
 
+TEST_F(tray_icon_test, a_left_click_opens_the_menu_on_hosts_that_call_activate_first) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-");
+  ASSERT_TRUE(watcher.wait_for_registration());
+
+  const auto opened = host_->left_click(item_service());
+  ASSERT_TRUE(opened) << "Activate was taken, so the host opened no menu";
+  EXPECT_THAT(*opened, ElementsAre("Say__hello", "[separator]", "Quit Tallisk"));
+  // The failure is one every host knows as "this item has no Activate".
+  try {
+    sdbus::createProxy(host_->connection(), item_service(), "/StatusNotifierItem")
+        ->callMethod("Activate")
+        .onInterface("org.kde.StatusNotifierItem")
+        .withArguments(std::int32_t{0}, std::int32_t{0});
+    ADD_FAILURE() << "Activate succeeded";
+  } catch (const sdbus::Error& e) {
+    EXPECT_EQ(e.getName(), "org.freedesktop.DBus.Error.UnknownMethod");
+  }
+  EXPECT_TRUE(tray_output().empty()) << "a left click ran a command";
+  EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "a left click ended the tray";
+}
+
 TEST_F(tray_icon_test, calls_about_items_that_do_not_exist_are_refused_and_the_tray_goes_on) {
   fake_watcher watcher(bus_->address());
   start_tray("-");
