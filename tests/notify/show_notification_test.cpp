@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/missing_browser_warning.hpp"
+#include "support/helpers/captured_log.hpp"
 #include "support/helpers/temp_dir.hpp"
 #include "support/peers/notification_server.hpp"
 #include "support/peers/virtual_display.hpp"
@@ -219,6 +220,19 @@ TEST(notification_without_bus, a_bus_that_takes_the_connection_but_never_answers
   // Only a bound, to tell a bounded wait from one without end: this is no timing test.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   ::close(listener);
+}
+
+TEST_F(notification_test, a_repeat_the_desktop_leaves_out_is_said_as_such_not_as_an_error) {
+  notification_server server(bus_.address(), {.reply = notify_reply::refuse_repeat});
+  test::captured_log log;
+
+  EXPECT_EQ(show_and_capture("Saved", "body"), "");
+  EXPECT_EQ(server.calls().size(), 1u);
+  EXPECT_EQ(log.lines_with("Notification error").size(), 0u);
+  EXPECT_EQ(log.lines_with("the desktop did not show the notification again: it had shown the "
+                           "same one less than a second before")
+                .size(),
+            1u);
 }
 
 TEST_F(notification_test, refusal_gives_the_line_with_the_services_reason) {

@@ -44,19 +44,27 @@ constexpr std::uint8_t normal_urgency = 1;
 constexpr const char* information_icon = "dialog-information";
 constexpr const char* warning_icon = "dialog-warning";
 
-std::runtime_error readable(const sdbus::Error& error) {
+// KDE's answer to a notification identical to one it showed less than a second before.
+constexpr const char* repeat_refused =
+    "org.freedesktop.Notifications.Error.ExcessNotificationGeneration";
+
+[[noreturn]] void throw_readable(const sdbus::Error& error) {
   const std::string& name = error.getName();
+  if (name == repeat_refused)
+    throw toast_repeated(
+        "the desktop did not show the notification again: it had shown the same one less than "
+        "a second before");
   if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
       name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
-    return std::runtime_error("no notification service is running on the session bus");
+    throw std::runtime_error("no notification service is running on the session bus");
   }
   if (name == "org.freedesktop.DBus.Error.Timeout" ||
       name == "org.freedesktop.DBus.Error.NoReply") {
-    return std::runtime_error("the notification service did not answer within " +
-                              std::to_string(call_timeout.count()) + " s");
+    throw std::runtime_error("the notification service did not answer within " +
+                             std::to_string(call_timeout.count()) + " s");
   }
-  return std::runtime_error("the notification service refused the notification: " + name +
-                            (error.getMessage().empty() ? "" : ": " + error.getMessage()));
+  throw std::runtime_error("the notification service refused the notification: " + name +
+                           (error.getMessage().empty() ? "" : ": " + error.getMessage()));
 }
 
 bool reads_body_markup(sdbus::IProxy& notifications) {
@@ -114,7 +122,7 @@ void show_toast(const toast& toast) {
                                                                         : long_expire_timeout_ms)
         .storeResultsTo(notification_id);
   } catch (const sdbus::Error& error) {
-    throw readable(error);
+    throw_readable(error);
   }
 }
 

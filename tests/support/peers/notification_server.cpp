@@ -48,6 +48,10 @@ notification_server::notification_server(const std::string& bus_address,
             result.returnError(sdbus::Error("org.freedesktop.DBus.Error.Failed",
                                             "notifications are switched off"));
             break;
+          case notify_reply::refuse_repeat:
+            result.returnError(sdbus::Error(
+                "org.freedesktop.Notifications.Error.ExcessNotificationGeneration", ""));
+            break;
           case notify_reply::hang: {
             std::lock_guard lock(mutex_);
             held_replies_.push_back(std::move(result));

@@ -29,7 +29,9 @@ struct notify_call {
 enum class notify_reply {
   accept,  // returns a new notification id
   refuse,  // returns the D-Bus error "org.freedesktop.DBus.Error.Failed"
-  hang,    // never replies
+  // KDE's answer to a notification identical to one shown less than a second before.
+  refuse_repeat,
+  hang,  // never replies
 };
 
 struct notification_server_options {
