@@ -94,6 +94,9 @@ TEST_P(shown_cases, arrive_exactly_as_given_with_the_fixed_values) {
   EXPECT_FALSE(call.hints.contains("suppress-sound"));
   ASSERT_TRUE(call.hints.contains("urgency"));
   EXPECT_EQ(call.hints.at("urgency").get<std::uint8_t>(), 1);  // normal, whatever is_error says
+  // The installed desktop entry's name, under which desktops keep its notification settings.
+  ASSERT_TRUE(call.hints.contains("desktop-entry"));
+  EXPECT_EQ(call.hints.at("desktop-entry").get<std::string>(), "tallisk");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +178,18 @@ TEST_F(notification_test, ten_calls_in_a_row_give_ten_notifications_in_order) {
   const auto calls = server.calls();
   ASSERT_EQ(calls.size(), 10u);
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(calls[i - 1].summary, "n" + std::to_string(i));
+
+  // All on one connection that stays open after them: GNOME takes an app's notifications
+  // away when the connection that sent them closes.
+  for (const auto& call : calls) EXPECT_EQ(call.sender, calls[0].sender);
+  bool still_connected = false;
+  sdbus::createProxy(*sdbus::createSessionBusConnectionWithAddress(bus_.address()),
+                     "org.freedesktop.DBus", "/org/freedesktop/DBus")
+      ->callMethod("NameHasOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(calls[0].sender)
+      .storeResultsTo(still_connected);
+  EXPECT_TRUE(still_connected) << "the notifications' connection closed after them";
 }
 
 // --- failures -------------------------------------------------------------------------------

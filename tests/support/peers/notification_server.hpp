@@ -23,6 +23,8 @@ struct notify_call {
   std::vector<std::string> actions;
   std::map<std::string, sdbus::Variant> hints;
   std::int32_t expire_timeout = 0;
+  // The unique bus name of the connection it came on.
+  std::string sender;
 };
 
 // How the server answers Notify. GetCapabilities is always answered.
