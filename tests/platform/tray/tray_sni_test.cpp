@@ -6,6 +6,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -362,21 +363,32 @@ TEST_F(tray_icon_test, calls_about_items_that_do_not_exist_are_refused_and_the_t
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
 }
 
+void make_fifo(const std::filesystem::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO");
+}
+
+void make_folder(const std::filesystem::path& path) { std::filesystem::create_directory(path); }
+
 TEST_F(tray_icon_test, without_a_usable_icon_file_the_themed_icon_is_shown) {
   fake_watcher watcher(bus_->address());
   const struct {
     const char* name;
     std::optional<std::vector<std::uint8_t>> file;
     bool complains;
+    void (*make_other)(const std::filesystem::path&) = nullptr;
   } cases[] = {
       {"no icon file given", std::nullopt, false},
       {"a broken icon file", std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 9}, true},
       {"an 8-bit icon", test::ico_file({test::bitmap_entry(1, 1, {0}, {}, 8)}), true},
+      // Opening a FIFO for reading waits for a writer, for ever: the tray must not.
+      {"a FIFO at the icon path", std::nullopt, true, &make_fifo},
+      {"a folder at the icon path", std::nullopt, true, &make_folder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(icon_file_);
     if (c.file) write_icon(*c.file);
+    if (c.make_other) c.make_other(icon_file_);
     start_tray(icon_file_.string());
     ASSERT_TRUE(eventually([&] {
       try {

@@ -15,7 +15,7 @@
 #include "icon/ico_image.hpp"
 #include "log/log.hpp"
 #include "platform/dbus/session_bus_dbus.hpp"
-#include "platform/files/file_system.hpp"
+#include "platform/files/small_file.hpp"
 #include "platform/posix/unique_fd.hpp"
 #include "platform/tray/sni/tray_sni_item.hpp"
 #include "platform/tray/sni/tray_sni_menu.hpp"
@@ -29,13 +29,29 @@ constexpr const char* default_icon_name = "application-x-executable";
 // Every call the tray makes (the bus's own, the registration) gives up after this long.
 constexpr std::chrono::milliseconds call_timeout(2000);
 
+// The icon file's pictures. The file is opened first, without waiting, and only what was
+// opened is examined and read: a FIFO or a device at the path, put there at any moment,
+// cannot hold the tray. No file there is no error: the themed icon is shown then.
+std::vector<argb_image> pictures_of(const file_path& icon_file) {
+  const small_file file = read_small_file(icon_file, max_ico_file_bytes);
+  switch (file.status) {
+    case small_file_status::missing: return {};
+    case small_file_status::not_a_regular_file: throw ico_error("it is not a regular file");
+    case small_file_status::failed: throw ico_error("it cannot be read: " + file.error);
+    case small_file_status::read: break;
+  }
+  if (file.bytes.size() > max_ico_file_bytes) throw ico_error("the file is too large for an icon");
+  const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
+  return decode_ico({data, file.bytes.size()});
+}
+
 item_look look_for(const std::optional<file_path>& icon_file, const std::string& tooltip) {
   item_look look{tooltip, {}, default_icon_name};
-  if (!icon_file || kind_of_file(*icon_file) == file_kind::missing) return look;
+  if (!icon_file) return look;
   try {
-    look.pictures = read_ico_file(icon_file->string());
+    look.pictures = pictures_of(*icon_file);
     // Hosts prefer a themed name over the pictures when both are given.
-    look.themed_icon_name.clear();
+    if (!look.pictures.empty()) look.themed_icon_name.clear();
   } catch (const ico_error& e) {
     log_line("the icon file " + icon_file->string() +
              " cannot be shown, the default icon is used instead (" + e.what() + ")");
