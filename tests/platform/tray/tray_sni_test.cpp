@@ -441,20 +441,40 @@ TEST_F(tray_icon_test, a_watcher_that_never_answers_is_reported_and_the_item_sti
   EXPECT_EQ(test::tray_host::tooltip_title(item_properties()), "Tallisk");
 }
 
-TEST_F(tray_icon_test, without_a_session_bus_it_says_so_once_and_keeps_waiting) {
-  const std::string missing_socket = "unix:path=" + (dir_.path() / "no-bus").string();
+TEST_F(tray_icon_test, without_a_session_bus_it_says_so_in_words_once_and_keeps_waiting) {
   silent_socket silent(dir_.path() / "silent");
-  test::child_options unreachable, unset, unanswered;
-  unreachable.environment = {"DBUS_SESSION_BUS_ADDRESS=" + missing_socket};
-  unanswered.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" +
-                            (dir_.path() / "silent").string()};
-  // Without an address the bus is looked for under XDG_RUNTIME_DIR, here an empty directory.
-  unset.unset = {"DBUS_SESSION_BUS_ADDRESS"};
-  unset.environment = {"XDG_RUNTIME_DIR=" + dir_.path().string()};
-  for (const auto& options : {unreachable, unset, unanswered}) {
-    SCOPED_TRACE(options.environment.front());
+  const struct {
+    const char* name;
+    std::vector<std::string> set;
+    std::vector<std::string> unset;
+    const char* said;
+  } cases[] = {
+      {"an address where nothing listens",
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "no-bus").string()},
+       {},
+       "no session bus is listening at its address"},
+      // Without an address the bus is looked for under XDG_RUNTIME_DIR, here an empty folder.
+      {"no address, nothing in XDG_RUNTIME_DIR",
+       {"XDG_RUNTIME_DIR=" + dir_.path().string()},
+       {"DBUS_SESSION_BUS_ADDRESS"},
+       "no session bus is listening at its address"},
+      {"no address, no XDG_RUNTIME_DIR",
+       {},
+       {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"},
+       "no session bus is known: neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set"},
+      {"a bus that never answers",
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "silent").string()},
+       {},
+       "the bus did not answer within"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::child_options options;
+    options.environment = c.set;
+    options.unset = c.unset;
     start_tray("-", options);
     ASSERT_TRUE(tray_said("Tallisk: no D-Bus session bus: the tray icon is not shown ("));
+    EXPECT_THAT(tray_errors().front(), HasSubstr(c.said));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(tray_errors().size(), 1u);
     EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "the tray ended the process";
