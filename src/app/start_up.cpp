@@ -123,8 +123,11 @@ void start_up(const std::optional<file_path>& settings_file, bool at_sign_in) {
   cb_thread.detach();
 
   const std::vector<menu_entry> menu_options = tray_menu_entries(link_status, log_file_path());
+  tray_extras tray_extras;
+  if (!ICON_PATH.empty() && is_default_icon_file(ICON_PATH))
+    tray_extras.installed_icon_name = installed_icon_name;
   run_tray_icon(ICON_PATH.empty() ? std::nullopt : existing_icon_file(ICON_PATH), "Tallisk",
-                menu_options, quit_app);
+                menu_options, quit_app, tray_extras);
   // The tray runs for the life of the process; should it ever end, the process ends with it.
   quit_app();
 }

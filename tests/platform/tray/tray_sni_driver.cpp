@@ -1,5 +1,5 @@
 // Runs the tray icon as the program does, for tests that look at it from the bus.
-// Usage: tray_sni_driver ICON_FILE|- [--live]
+// Usage: tray_sni_driver ICON_FILE|- [--live | --installed-icon-name NAME]
 // Its one menu entry writes "clicked" on standard output; the quit command writes "quit"
 // and ends the process with status 0.
 // With --live the menu instead holds entries that change: a disabled line "changes N",
@@ -58,16 +58,22 @@ int main(int argc, char** argv) {
   std::optional<tallisk::file_path> icon_file;
   if (argc > 1 && std::string(argv[1]) != "-") icon_file = argv[1];
   const bool live = argc > 2 && std::string(argv[2]) == "--live";
+  tallisk::tray_extras extras;
+  if (argc > 3 && std::string(argv[2]) == "--installed-icon-name")
+    extras.installed_icon_name = argv[3];
 
   std::vector<tallisk::menu_entry> menu{{"Say_hello", [] {
                                            std::puts("clicked");
                                            std::fflush(stdout);
                                          }}};
   if (live) menu = live_menu();
-  tallisk::run_tray_icon(icon_file, "Tallisk", menu, [] {
-    std::puts("quit");
-    std::fflush(stdout);
-    std::_Exit(0);
-  });
+  tallisk::run_tray_icon(
+      icon_file, "Tallisk", menu,
+      [] {
+        std::puts("quit");
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      extras);
   return 1;
 }

@@ -177,6 +177,35 @@ TEST_F(tray_icon_test, registers_and_shows_the_icon_file_with_the_tooltip) {
   EXPECT_EQ(std::get<2>(icon[0]), network_order);
 }
 
+TEST_F(tray_icon_test, the_default_icon_is_offered_by_its_installed_name_too_a_users_is_not) {
+  fake_watcher watcher(bus_->address());
+  write_icon(test::ico_file({test::bitmap_entry(16, 16, test::sample_pixels_16())}));
+  const struct {
+    const char* name;
+    std::vector<std::string> flags;
+    const char* icon_name;
+  } cases[] = {
+      {"the program's own icon file", {"--installed-icon-name", "tallisk"}, "tallisk"},
+      {"a user's icon file", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_tray(icon_file_.string(), {}, c.flags);
+    ASSERT_TRUE(eventually([&] {
+      try {
+        return item_properties().count("IconName") == 1;
+      } catch (const sdbus::Error&) {
+        return false;
+      }
+    }));
+    auto item = item_properties();
+    EXPECT_EQ(item.at("IconName").get<std::string>(), c.icon_name);
+    // The pictures stay, for hosts whose theme has no such name.
+    EXPECT_EQ(item.at("IconPixmap").get<std::vector<pixmap>>().size(), 1u);
+    tray_.reset();
+  }
+}
+
 TEST_F(tray_icon_test, menu_runs_its_entry_and_quit_ends_the_process_with_status_zero) {
   fake_watcher watcher(bus_->address());
   start_tray("-");

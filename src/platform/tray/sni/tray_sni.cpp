@@ -45,13 +45,15 @@ std::vector<argb_image> pictures_of(const file_path& icon_file) {
   return decode_ico({data, file.bytes.size()});
 }
 
-item_look look_for(const std::optional<file_path>& icon_file, const std::string& tooltip) {
+item_look look_for(const std::optional<file_path>& icon_file, const std::string& tooltip,
+                   const std::string& installed_icon_name) {
   item_look look{tooltip, {}, default_icon_name};
   if (!icon_file) return look;
   try {
     look.pictures = pictures_of(*icon_file);
-    // Hosts prefer a themed name over the pictures when both are given.
-    if (!look.pictures.empty()) look.themed_icon_name.clear();
+    // Hosts prefer a themed name over the pictures when both are given: a name is only
+    // offered for the program's own icon, never in place of a user's icon file.
+    if (!look.pictures.empty()) look.themed_icon_name = installed_icon_name;
   } catch (const ico_error& e) {
     log_line("the icon file " + icon_file->string() +
              " cannot be shown, the default icon is used instead (" + e.what() + ")");
@@ -95,7 +97,8 @@ std::atomic<int> refresh_event{-1};
 }  // namespace
 
 void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
-                   const std::vector<menu_entry>& menu, std::function<void()> quit) {
+                   const std::vector<menu_entry>& menu, std::function<void()> quit,
+                   const tray_extras& extras) {
   std::unique_ptr<sdbus::IConnection> bus;
   try {
     bus = connect_session_bus(call_timeout);
@@ -110,7 +113,8 @@ void run_tray_icon(const std::optional<file_path>& icon_file, const std::string&
   const unique_fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   try {
     dbus_menu tray_menu(*bus, std::move(entries));
-    status_notifier_item item(*bus, look_for(icon_file, tooltip), dbus_menu::object_path);
+    status_notifier_item item(*bus, look_for(icon_file, tooltip, extras.installed_icon_name),
+                              dbus_menu::object_path);
     const std::string service = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
     bus->requestName(service);
     watcher_registration registration(*bus, service);
