@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct tray_extras {
   // and the icon file is the program's own: offered beside the file's pictures, so that
   // panels that scale the icon draw the theme's sizes. Empty where the file is the user's.
   std::string installed_icon_name = {};
+  // Called once, on a thread of its own, where no tray host has shown the icon for
+  // `no_tray_host_wait` (none since the start, or the last one left and none came back):
+  // the user then has no way to the menu.
+  std::function<void()> no_tray_host = {};
+  std::chrono::milliseconds no_tray_host_wait = std::chrono::seconds(30);
 };
 
 // Shows the icon in the desktop's notification area with the tooltip and a menu holding

@@ -1,5 +1,6 @@
 // Runs the tray icon as the program does, for tests that look at it from the bus.
-// Usage: tray_sni_driver ICON_FILE|- [--live | --installed-icon-name NAME]
+// Usage: tray_sni_driver ICON_FILE|- [--live | --installed-icon-name NAME | --no-tray-host]
+// With --no-tray-host, a second without a tray host writes "no tray host" on standard output.
 // Its one menu entry writes "clicked" on standard output; the quit command writes "quit"
 // and ends the process with status 0.
 // With --live the menu instead holds entries that change: a disabled line "changes N",
@@ -9,6 +10,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +61,13 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) != "-") icon_file = argv[1];
   const bool live = argc > 2 && std::string(argv[2]) == "--live";
   tallisk::tray_extras extras;
+  if (argc > 2 && std::string(argv[2]) == "--no-tray-host") {
+    extras.no_tray_host = [] {
+      std::puts("no tray host");
+      std::fflush(stdout);
+    };
+    extras.no_tray_host_wait = std::chrono::seconds(1);
+  }
   if (argc > 3 && std::string(argv[2]) == "--installed-icon-name")
     extras.installed_icon_name = argv[3];
 

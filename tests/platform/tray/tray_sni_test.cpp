@@ -461,6 +461,34 @@ TEST_F(tray_icon_test, registers_when_a_watcher_starts_later_and_again_after_it_
   })) << testing::PrintToString(tray_errors());
 }
 
+TEST_F(tray_icon_test, without_a_tray_host_for_a_while_the_user_is_told_once) {
+  const std::vector<std::string> told = {"no tray host"};
+  {
+    SCOPED_TRACE("no watcher from the start");
+    start_tray("-", {}, {"--no-tray-host"});
+    ASSERT_TRUE(eventually([&] { return tray_output() == told; }));
+    // A watcher that comes and goes again later changes nothing: the user knows.
+    {
+      fake_watcher watcher(bus_->address());
+      ASSERT_TRUE(watcher.wait_for_registration());
+    }
+    ASSERT_TRUE(tray_said(left_line));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(tray_output(), told);
+  }
+  {
+    SCOPED_TRACE("the watcher leaves and none comes back");
+    auto watcher = std::make_unique<fake_watcher>(bus_->address());
+    start_tray("-", {}, {"--no-tray-host"});
+    ASSERT_TRUE(watcher->wait_for_registration());
+    ASSERT_TRUE(tray_said(shown_line));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(tray_output().empty()) << "told while a tray host showed the icon";
+    watcher.reset();
+    EXPECT_TRUE(eventually([&] { return tray_output() == told; }));
+  }
+}
+
 TEST_F(tray_icon_test, a_watcher_that_never_answers_is_reported_and_the_item_still_serves_hosts) {
   fake_watcher watcher(bus_->address(), /*answers=*/false);
   start_tray("-");

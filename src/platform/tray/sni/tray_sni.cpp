@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "icon/ico_image.hpp"
@@ -67,15 +68,24 @@ std::atomic<int> refresh_event{-1};
 
 // The bus's own event loop, which also wakes for refresh_tray_menu. Ends by throwing when
 // the bus fails.
-[[noreturn]] void serve_menu(sdbus::IConnection& bus, dbus_menu& menu, const unique_fd& wake) {
+[[noreturn]] void serve_menu(sdbus::IConnection& bus, dbus_menu& menu,
+                             watcher_registration& registration, const unique_fd& wake) {
   for (;;) {
     while (bus.processPendingRequest()) {
     }
+    registration.tell_if_no_watcher(watcher_registration::clock::now());
     const auto poll_data = bus.getEventLoopPollData();
-    const auto relative = poll_data.getRelativeTimeout();
+    std::optional<std::int64_t> timeout_us;
+    if (const auto relative = poll_data.getRelativeTimeout()) timeout_us = relative->count();
+    if (const auto check = registration.next_check()) {
+      const auto until_check = std::chrono::duration_cast<std::chrono::microseconds>(
+          *check - watcher_registration::clock::now());
+      timeout_us = std::min(timeout_us.value_or(until_check.count()), until_check.count());
+    }
     const int timeout_ms =
-        relative ? static_cast<int>(std::min<std::int64_t>((relative->count() + 999) / 1000, 60000))
-                 : -1;
+        timeout_us
+            ? static_cast<int>(std::clamp<std::int64_t>((*timeout_us + 999) / 1000, 0, 60000))
+            : -1;
     pollfd watched[2] = {{poll_data.fd, poll_data.events, 0}, {wake.get(), POLLIN, 0}};
     const int count = wake.get() >= 0 ? 2 : 1;
     if (::poll(watched, count, timeout_ms) < 0 && errno != EINTR)
@@ -117,9 +127,9 @@ void run_tray_icon(const std::optional<file_path>& icon_file, const std::string&
                               dbus_menu::object_path);
     const std::string service = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
     bus->requestName(service);
-    watcher_registration registration(*bus, service);
+    watcher_registration registration(*bus, service, extras.no_tray_host, extras.no_tray_host_wait);
     refresh_event = wake.get();
-    serve_menu(*bus, tray_menu, wake);
+    serve_menu(*bus, tray_menu, registration, wake);
   } catch (const sdbus::Error& e) {
     log_line(std::string("the tray icon cannot be shown: the D-Bus session bus failed (") +
              e.what() + ")");
