@@ -120,6 +120,17 @@ class tray_icon_test : public ::testing::Test {
   std::vector<std::string> menu_labels() { return host_->menu_labels(item_service()); }
   void click(std::int32_t id) { host_->click(item_service(), id); }
 
+  // Whether the item of the tray started last came to answer a host (without a watcher).
+  bool item_served() {
+    return eventually([&] {
+      try {
+        return item_properties().count("IconName") == 1;
+      } catch (const sdbus::Error&) {
+        return false;
+      }
+    });
+  }
+
   std::vector<std::string> tray_output() { return lines_of(dir_.path() / "stdout"); }
   std::vector<std::string> tray_errors() { return lines_of(dir_.path() / "stderr"); }
 
@@ -191,13 +202,7 @@ TEST_F(tray_icon_test, the_default_icon_is_offered_by_its_installed_name_too_a_u
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start_tray(icon_file_.string(), {}, c.flags);
-    ASSERT_TRUE(eventually([&] {
-      try {
-        return item_properties().count("IconName") == 1;
-      } catch (const sdbus::Error&) {
-        return false;
-      }
-    }));
+    ASSERT_TRUE(item_served());
     auto item = item_properties();
     EXPECT_EQ(item.at("IconName").get<std::string>(), c.icon_name);
     // The pictures stay, for hosts whose theme has no such name.
@@ -419,13 +424,7 @@ TEST_F(tray_icon_test, without_a_usable_icon_file_the_themed_icon_is_shown) {
     if (c.file) write_icon(*c.file);
     if (c.make_other) c.make_other(icon_file_);
     start_tray(icon_file_.string());
-    ASSERT_TRUE(eventually([&] {
-      try {
-        return item_properties().count("IconName") == 1;
-      } catch (const sdbus::Error&) {
-        return false;
-      }
-    }));
+    ASSERT_TRUE(item_served());
     auto item = item_properties();
     EXPECT_EQ(item.at("IconName").get<std::string>(), "application-x-executable");
     EXPECT_TRUE(item.at("IconPixmap").get<std::vector<pixmap>>().empty());
