@@ -17,6 +17,13 @@ constexpr std::string_view icon_file_name = "app_icon.ico";
 // program runs with the tray's default icon. The file appears whole or not at all.
 void write_icon_file(const file_path& icon_path) noexcept;
 
+// The name under which the package installs the icon in the desktops' icon theme.
+constexpr std::string_view installed_icon_name = "tallisk";
+
+// Whether the file at `icon_path` is the default icon, byte for byte (not one the user put
+// there). Read without waiting: anything but a regular file is not.
+bool is_default_icon_file(const file_path& icon_path);
+
 // The icon file to show, if a file is there now.
 std::optional<file_path> existing_icon_file(const file_path& icon_path);
 

@@ -9,6 +9,7 @@
 #include "app/icon_file.hpp"
 #include "app/log_file.hpp"
 #include "app/machine_commands.hpp"
+#include "app/no_tray_host.hpp"
 #include "app/quit.hpp"
 #include "app/settings.hpp"
 #include "app/tray_menu.hpp"
@@ -19,6 +20,7 @@
 #include "link/message_queue.hpp"
 #include "link/ws_server.hpp"
 #include "log/log.hpp"
+#include "notify/show_notification.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/places/log_places.hpp"
 #include "platform/process/free_memory.hpp"
@@ -89,6 +91,12 @@ void write_and_log_icon_file(const file_path& icon_path) {
     log_line("icon file written: " + icon_path.string());
 }
 
+// Where the desktop shows no tray, the menu (and with it Quit) is out of reach: the user is
+// told once, with where the log is.
+void tell_no_tray_host(const file_path& log_file) {
+  show_notification(no_tray_host_title, no_tray_host_text(log_file));
+}
+
 }  // namespace
 
 void start_up(const std::optional<file_path>& settings_file, bool at_sign_in) {
@@ -123,8 +131,12 @@ void start_up(const std::optional<file_path>& settings_file, bool at_sign_in) {
   cb_thread.detach();
 
   const std::vector<menu_entry> menu_options = tray_menu_entries(link_status, log_file_path());
+  tray_extras tray_extras;
+  tray_extras.no_tray_host = [log_file = log_file_path()] { tell_no_tray_host(log_file); };
+  if (!ICON_PATH.empty() && is_default_icon_file(ICON_PATH))
+    tray_extras.installed_icon_name = installed_icon_name;
   run_tray_icon(ICON_PATH.empty() ? std::nullopt : existing_icon_file(ICON_PATH), "Tallisk",
-                menu_options, quit_app);
+                menu_options, quit_app, tray_extras);
   // The tray runs for the life of the process; should it ever end, the process ends with it.
   quit_app();
 }

@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <set>
@@ -14,7 +13,6 @@ namespace tallisk {
 namespace {
 
 constexpr auto max_png_side = static_cast<png_uint_32>(max_ico_side);
-constexpr std::uintmax_t max_file_size = 8 * 1024 * 1024;
 
 constexpr std::size_t directory_header_size = 6;
 constexpr std::size_t directory_entry_size = 16;
@@ -228,25 +226,6 @@ std::vector<argb_image> decode_ico(bytes_view bytes) {
     // The bounds above keep a file from asking for much, but memory may be short anyway.
     throw ico_error("there is not enough memory to decode the icon");
   }
-}
-
-std::vector<argb_image> read_ico_file(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) throw ico_error("not a regular file");
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) throw ico_error(error.message());
-  if (size > max_file_size) throw ico_error("the file is too large for an icon");
-
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    throw ico_error("there is not enough memory to read the file");
-  }
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-    throw ico_error("the file cannot be read");
-  return decode_ico(bytes);
 }
 
 }  // namespace tallisk

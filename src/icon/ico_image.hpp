@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -29,6 +28,8 @@ class ico_error : public std::runtime_error {
 inline constexpr int max_ico_side = 256;
 inline constexpr std::size_t max_ico_entries_examined = 64;
 inline constexpr std::size_t max_ico_total_pixels = 4 * 256 * 256;
+// An icon file larger than this is refused unread.
+inline constexpr std::size_t max_ico_file_bytes = 8 * 1024 * 1024;
 
 // The pictures of a Windows icon (ICO) file: of the first max_ico_entries_examined
 // entries, the first that decodes of each size, for entries that are 32-bit uncompressed
@@ -37,8 +38,5 @@ inline constexpr std::size_t max_ico_total_pixels = 4 * 256 * 256;
 // whose sizes do not fit its bytes, or one that needs more memory than there is, is refused
 // with an ico_error.
 std::vector<argb_image> decode_ico(std::span<const std::uint8_t> bytes);
-
-// Reads and decodes an icon file; an unreadable or oversized file is an ico_error too.
-std::vector<argb_image> read_ico_file(const std::filesystem::path& file);
 
 }  // namespace tallisk

@@ -31,6 +31,9 @@ void show_notification(std::string_view title, std::string_view msg, bool is_err
         .is_error = is_error,
     };
     show_toast(toast);
+  } catch (const toast_repeated& left_out) {
+    // The desktop's own choice, not a failure: said in the log, not as an error.
+    log_line(left_out.what());
   } catch (const std::exception& failure) {
     report_failure(failure.what());
   } catch (...) {

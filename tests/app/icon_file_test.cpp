@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/files/new_file.hpp"
@@ -65,6 +66,29 @@ TEST(write_icon_file, writes_the_icon_when_nothing_is_there) {
   EXPECT_EQ(existing_icon_file(icon_path.string()), file_path(icon_path.string()));
   // Nothing else is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(is_default_icon_file, only_the_default_icon_byte_for_byte) {
+  test::temp_dir dir;
+  const fs::path icon_path = dir.path() / icon_file_name;
+  const std::string default_icon = decode_base64(icon_b64);
+  const struct {
+    const char* name;
+    std::optional<std::string> content;  // nothing: no file
+    bool is_default;
+  } cases[] = {
+      {"the default icon", default_icon, true},
+      {"no file", std::nullopt, false},
+      {"a user's own icon", std::string(default_icon).replace(100, 4, "\x01\x02\x03\x04"), false},
+      {"the default icon and more", default_icon + "x", false},
+      {"the default icon cut short", default_icon.substr(0, default_icon.size() - 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(icon_path);
+    if (c.content) write_file(icon_path, *c.content);
+    EXPECT_EQ(is_default_icon_file(icon_path.string()), c.is_default);
+  }
 }
 
 TEST(write_icon_file, leaves_whatever_exists_alone) {

@@ -192,19 +192,5 @@ TEST(ico_image, every_truncation_of_a_valid_file_is_refused) {
   }
 }
 
-TEST(ico_image, reads_files_and_refuses_what_is_not_one) {
-  test::temp_dir dir;
-  const auto file = dir.path() / "app_icon.ico";
-  const bytes good = ico_file({bitmap_entry(16, 16, test::sample_pixels_16())});
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
-  const auto images = read_ico_file(file);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].pixels, test::sample_pixels_16());
-
-  EXPECT_THROW(read_ico_file(dir.path() / "missing.ico"), ico_error);
-  EXPECT_THROW(read_ico_file(dir.path()), ico_error);
-}
-
 }  // namespace
 }  // namespace tallisk

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/missing_browser_warning.hpp"
+#include "support/helpers/captured_log.hpp"
 #include "support/helpers/temp_dir.hpp"
 #include "support/peers/notification_server.hpp"
 #include "support/peers/virtual_display.hpp"
@@ -93,6 +94,9 @@ TEST_P(shown_cases, arrive_exactly_as_given_with_the_fixed_values) {
   EXPECT_FALSE(call.hints.contains("suppress-sound"));
   ASSERT_TRUE(call.hints.contains("urgency"));
   EXPECT_EQ(call.hints.at("urgency").get<std::uint8_t>(), 1);  // normal, whatever is_error says
+  // The installed desktop entry's name, under which desktops keep its notification settings.
+  ASSERT_TRUE(call.hints.contains("desktop-entry"));
+  EXPECT_EQ(call.hints.at("desktop-entry").get<std::string>(), "tallisk");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,6 +178,18 @@ TEST_F(notification_test, ten_calls_in_a_row_give_ten_notifications_in_order) {
   const auto calls = server.calls();
   ASSERT_EQ(calls.size(), 10u);
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(calls[i - 1].summary, "n" + std::to_string(i));
+
+  // All on one connection that stays open after them: GNOME takes an app's notifications
+  // away when the connection that sent them closes.
+  for (const auto& call : calls) EXPECT_EQ(call.sender, calls[0].sender);
+  bool still_connected = false;
+  sdbus::createProxy(*sdbus::createSessionBusConnectionWithAddress(bus_.address()),
+                     "org.freedesktop.DBus", "/org/freedesktop/DBus")
+      ->callMethod("NameHasOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(calls[0].sender)
+      .storeResultsTo(still_connected);
+  EXPECT_TRUE(still_connected) << "the notifications' connection closed after them";
 }
 
 // --- failures -------------------------------------------------------------------------------
@@ -219,6 +235,19 @@ TEST(notification_without_bus, a_bus_that_takes_the_connection_but_never_answers
   // Only a bound, to tell a bounded wait from one without end: this is no timing test.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   ::close(listener);
+}
+
+TEST_F(notification_test, a_repeat_the_desktop_leaves_out_is_said_as_such_not_as_an_error) {
+  notification_server server(bus_.address(), {.reply = notify_reply::refuse_repeat});
+  test::captured_log log;
+
+  EXPECT_EQ(show_and_capture("Saved", "body"), "");
+  EXPECT_EQ(server.calls().size(), 1u);
+  EXPECT_EQ(log.lines_with("Notification error").size(), 0u);
+  EXPECT_EQ(log.lines_with("the desktop did not show the notification again: it had shown the "
+                           "same one less than a second before")
+                .size(),
+            1u);
 }
 
 TEST_F(notification_test, refusal_gives_the_line_with_the_services_reason) {

@@ -97,7 +97,9 @@ TEST_F(installed_package_test,
       .withArguments(std::string("org.kde.StatusNotifierItem"), std::string("IconPixmap"))
       .storeResultsTo(icon_property);
   const auto shown = icon_property.get<std::vector<pixmap>>();
-  const auto packaged = read_ico_file(program_folder / "app_icon.ico");
+  const std::string packaged_bytes = read_file(program_folder / "app_icon.ico");
+  const auto packaged = decode_ico(
+      {reinterpret_cast<const std::uint8_t*>(packaged_bytes.data()), packaged_bytes.size()});
   ASSERT_EQ(shown.size(), packaged.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(std::get<0>(shown[i]), packaged[i].width);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "log/log.hpp"
 #include "platform/clipboard/clipboard.hpp"
@@ -15,30 +16,34 @@
 namespace tallisk {
 namespace {
 
-using clipboard_reader = shared_clipboard_text (*)();
+// The reader picked, and the log line that says which, for when it first reads.
+struct chosen_reader {
+  shared_clipboard_text (*read)();
+  std::string told;
+};
 
-clipboard_reader choose_reader() {
+chosen_reader choose_reader() {
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-  if (!wayland_display || !*wayland_display) {
-    log_line("clipboard: read through X11");
-    return x11::read_clipboard_text;
-  }
-  if (auto reason = wayland::watch_clipboard()) {
-    log_line("clipboard: read through X11, as the Wayland compositor cannot be watched (" +
-             *reason + ")");
-    return x11::read_clipboard_text;
-  }
-  log_line("clipboard: read through the Wayland compositor's data-control (" +
-           wayland::watched_protocol() + ")");
-  return wayland::read_clipboard_text;
+  if (!wayland_display || !*wayland_display)
+    return {x11::read_clipboard_text, "clipboard: read through X11"};
+  if (auto reason = wayland::watch_clipboard())
+    return {x11::read_clipboard_text,
+            "clipboard: read through X11, as the Wayland compositor cannot be watched (" + *reason +
+                ")"};
+  return {wayland::read_clipboard_text,
+          "clipboard: read through the Wayland compositor's data-control (" +
+              wayland::watched_protocol() + ")"};
 }
 
 }  // namespace
 
 shared_clipboard_text read_clipboard_text() {
   // Chosen once: a session does not change its kind while the program runs.
-  thread_local const clipboard_reader reader = choose_reader();
-  return reader();
+  thread_local chosen_reader reader = choose_reader();
+  shared_clipboard_text text = reader.read();
+  // Said once the choice holds: a reader that cannot reach its desktop says that instead.
+  if (!reader.told.empty()) log_line(std::exchange(reader.told, {}));
+  return text;
 }
 
 }  // namespace tallisk

@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -17,12 +18,24 @@ no_session_bus failure(const char* what, int negative_errno) {
   return no_session_bus(std::string(what) + ": " + std::strerror(-negative_errno));
 }
 
+// Why the bus could not be connected to, in words where the system's own would puzzle.
+no_session_bus connect_failure(int negative_errno) {
+  switch (-negative_errno) {
+    case ENOMEDIUM:  // sd-bus's answer when it has nowhere to look
+      return no_session_bus(
+          "no session bus is known: neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set");
+    case ENOENT:
+    case ECONNREFUSED: return no_session_bus("no session bus is listening at its address");
+    default: return failure("cannot connect", negative_errno);
+  }
+}
+
 // sdbus-c++ waits without a limit for the bus to finish its greeting, so a socket that
 // takes the connection and then says nothing would hold the tray for ever. A first
 // connection of our own, driven by hand, finds that out within the limit.
 void expect_answer(std::chrono::milliseconds timeout) {
   sd_bus* opened = nullptr;
-  if (int r = sd_bus_open_user(&opened); r < 0) throw failure("cannot connect", r);
+  if (int r = sd_bus_open_user(&opened); r < 0) throw connect_failure(r);
   const bus_handle bus(opened);
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace tallisk {
@@ -17,9 +18,16 @@ struct toast {
   bool is_error = false;
 };
 
+// The desktop left the notification out on purpose, as one that repeats another it has just
+// shown (KDE does so within a second): no fault of the program or the desktop.
+class toast_repeated : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Shows the notification through the desktop's notification service and returns once the
 // service has taken it. Throws std::runtime_error with a readable text when the service is
-// missing, refuses it or does not answer in time.
+// missing, refuses it or does not answer in time; toast_repeated when it leaves out a repeat.
 void show_toast(const toast& toast);
 
 }  // namespace tallisk

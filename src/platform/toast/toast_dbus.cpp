@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,24 +40,36 @@ constexpr std::size_t max_body_code_points = 2048;
 constexpr const char* default_sound_name = "message-new-instant";
 constexpr std::uint8_t normal_urgency = 1;
 
+// The name of the installed desktop entry (tallisk.desktop): desktops file the notifications
+// under the program it names, with its own settings.
+constexpr const char* desktop_entry = "tallisk";
+
 // Themed icon names that every freedesktop icon theme has; the program's own icon file is
 // an ICO, which servers cannot be relied on to read. An error is told apart by its icon only.
 constexpr const char* information_icon = "dialog-information";
 constexpr const char* warning_icon = "dialog-warning";
 
-std::runtime_error readable(const sdbus::Error& error) {
+// KDE's answer to a notification identical to one it showed less than a second before.
+constexpr const char* repeat_refused =
+    "org.freedesktop.Notifications.Error.ExcessNotificationGeneration";
+
+[[noreturn]] void throw_readable(const sdbus::Error& error) {
   const std::string& name = error.getName();
+  if (name == repeat_refused)
+    throw toast_repeated(
+        "the desktop did not show the notification again: it had shown the same one less than "
+        "a second before");
   if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
       name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
-    return std::runtime_error("no notification service is running on the session bus");
+    throw std::runtime_error("no notification service is running on the session bus");
   }
   if (name == "org.freedesktop.DBus.Error.Timeout" ||
       name == "org.freedesktop.DBus.Error.NoReply") {
-    return std::runtime_error("the notification service did not answer within " +
-                              std::to_string(call_timeout.count()) + " s");
+    throw std::runtime_error("the notification service did not answer within " +
+                             std::to_string(call_timeout.count()) + " s");
   }
-  return std::runtime_error("the notification service refused the notification: " + name +
-                            (error.getMessage().empty() ? "" : ": " + error.getMessage()));
+  throw std::runtime_error("the notification service refused the notification: " + name +
+                           (error.getMessage().empty() ? "" : ": " + error.getMessage()));
 }
 
 bool reads_body_markup(sdbus::IProxy& notifications) {
@@ -71,6 +84,7 @@ bool reads_body_markup(sdbus::IProxy& notifications) {
 std::map<std::string, sdbus::Variant> hints_for(const toast& toast) {
   std::map<std::string, sdbus::Variant> hints;
   hints["urgency"] = sdbus::Variant(normal_urgency);
+  hints["desktop-entry"] = sdbus::Variant(std::string(desktop_entry));
   if (toast.sound == toast_sound::default_sound) {
     hints["sound-name"] = sdbus::Variant(std::string(default_sound_name));
   } else {
@@ -89,14 +103,48 @@ std::unique_ptr<sdbus::IConnection> open_session_bus() {
   }
 }
 
+// One connection for every notification of the process. GNOME takes a notification away
+// when the connection that sent it closes, so it must outlast the notifications it sent.
+class notification_connection {
+ public:
+  // The connection, opened anew where there was none or the bus closed the last one.
+  sdbus::IConnection& get() {
+    if (connection_) {
+      try {
+        // Messages the bus sent meanwhile (signals, NameAcquired) are read and dropped; a
+        // connection the bus closed shows itself here.
+        while (connection_->processPendingRequest()) {
+        }
+      } catch (const sdbus::Error&) {
+        connection_.reset();
+      }
+    }
+    if (!connection_) connection_ = open_session_bus();
+    return *connection_;
+  }
+
+  // Notifications of different threads go out one after another on the one connection.
+  std::mutex& lock() { return mutex_; }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<sdbus::IConnection> connection_;
+};
+
+notification_connection& lasting_connection() {
+  // Never destroyed: notifications may be asked for while the process ends.
+  static auto* connection = new notification_connection;
+  return *connection;
+}
+
 }  // namespace
 
 void show_toast(const toast& toast) {
-  // A connection per notification: nothing to keep alive between them, and a restarted
-  // bus or notification service is simply found again on the next one.
-  const auto connection = open_session_bus();
+  auto& lasting = lasting_connection();
+  const std::lock_guard lock(lasting.lock());
+  sdbus::IConnection& connection = lasting.get();
   try {
-    const auto notifications = sdbus::createProxy(*connection, service_name, service_path);
+    const auto notifications = sdbus::createProxy(connection, service_name, service_path);
 
     std::string body = displayable_text(toast.body, max_body_code_points);
     if (reads_body_markup(*notifications)) body = escape_markup(body);
@@ -114,7 +162,7 @@ void show_toast(const toast& toast) {
                                                                         : long_expire_timeout_ms)
         .storeResultsTo(notification_id);
   } catch (const sdbus::Error& error) {
-    throw readable(error);
+    throw_readable(error);
   }
 }
 

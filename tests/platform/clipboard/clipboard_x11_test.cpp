@@ -256,11 +256,17 @@ TEST_F(clipboard_x11_test, without_a_display_reads_fail_and_say_so_once) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_of(said, "Tallisk: no X display: the clipboard is not watched"), 1) << said;
     EXPECT_EQ(count_of(said, "DISPLAY is not set"), 1) << said;
+    // The choice of reader is not said while it does not hold.
+    EXPECT_EQ(count_of(said, "clipboard: read through"), 0) << said;
 
-    // The display appears: the next read uses it.
+    // The display appears: the next read uses it, and the choice is said, once.
     ::setenv("DISPLAY", display().c_str(), 1);
     x_selection_owner owner(display(), {.offers = {{"UTF8_STRING", "AB-123"}}});
+    testing::internal::CaptureStderr();
     EXPECT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
+    EXPECT_EQ(*read_clipboard_text(), utf8(U"AB-123"));
+    const std::string said_then = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(said_then, "Tallisk: clipboard: read through X11"), 1) << said_then;
   });
 }
 

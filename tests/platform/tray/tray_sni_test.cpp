@@ -6,12 +6,12 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -120,6 +120,17 @@ class tray_icon_test : public ::testing::Test {
   std::vector<std::string> menu_labels() { return host_->menu_labels(item_service()); }
   void click(std::int32_t id) { host_->click(item_service(), id); }
 
+  // Whether the item of the tray started last came to answer a host (without a watcher).
+  bool item_served() {
+    return eventually([&] {
+      try {
+        return item_properties().count("IconName") == 1;
+      } catch (const sdbus::Error&) {
+        return false;
+      }
+    });
+  }
+
   std::vector<std::string> tray_output() { return lines_of(dir_.path() / "stdout"); }
   std::vector<std::string> tray_errors() { return lines_of(dir_.path() / "stderr"); }
 
@@ -177,6 +188,29 @@ TEST_F(tray_icon_test, registers_and_shows_the_icon_file_with_the_tooltip) {
   EXPECT_EQ(std::get<2>(icon[0]), network_order);
 }
 
+TEST_F(tray_icon_test, the_default_icon_is_offered_by_its_installed_name_too_a_users_is_not) {
+  fake_watcher watcher(bus_->address());
+  write_icon(test::ico_file({test::bitmap_entry(16, 16, test::sample_pixels_16())}));
+  const struct {
+    const char* name;
+    std::vector<std::string> flags;
+    const char* icon_name;
+  } cases[] = {
+      {"the program's own icon file", {"--installed-icon-name", "tallisk"}, "tallisk"},
+      {"a user's icon file", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_tray(icon_file_.string(), {}, c.flags);
+    ASSERT_TRUE(item_served());
+    auto item = item_properties();
+    EXPECT_EQ(item.at("IconName").get<std::string>(), c.icon_name);
+    // The pictures stay, for hosts whose theme has no such name.
+    EXPECT_EQ(item.at("IconPixmap").get<std::vector<pixmap>>().size(), 1u);
+    tray_.reset();
+  }
+}
+
 TEST_F(tray_icon_test, menu_runs_its_entry_and_quit_ends_the_process_with_status_zero) {
   fake_watcher watcher(bus_->address());
   start_tray("-");
@@ -194,37 +228,22 @@ TEST_F(tray_icon_test, menu_runs_its_entry_and_quit_ends_the_process_with_status
   EXPECT_THAT(tray_output(), ElementsAre("clicked", "quit"));
 }
 
-TEST_F(tray_icon_test,
-       labels_and_checks_are_read_anew_and_a_refresh_from_another_thread_reaches_the_host) {
+// Whether an update of entry `id` carrying `property` with `value` was heard.
+template <typename T>
+bool heard_update(const test::menu_signals& signals, std::int32_t id, const char* property,
+                  const T& value) {
+  for (const auto& item : signals.updated_items())
+    if (item.id == id && item.properties.contains(property) &&
+        item.properties.at(property).get<T>() == value)
+      return true;
+  return false;
+}
+
+TEST_F(tray_icon_test, every_change_of_a_label_or_check_is_signalled_before_the_host_reads_it) {
   fake_watcher watcher(bus_->address());
   start_tray("-", {}, {"--live"});
   ASSERT_TRUE(watcher.wait_for_registration());
-
-  // The host listens for the menu's signals on a connection of its own.
-  struct seen_signals {
-    std::mutex mutex;
-    std::vector<std::uint32_t> layout_revisions;
-    std::vector<std::string> updated_labels;
-  } seen;
-  auto listener = sdbus::createSessionBusConnectionWithAddress(bus_->address());
-  auto listened = sdbus::createProxy(*listener, item_service(), "/MenuBar");
-  listened->uponSignal("LayoutUpdated")
-      .onInterface(menu_interface)
-      .call([&](std::uint32_t revision, std::int32_t parent) {
-        std::lock_guard lock(seen.mutex);
-        if (parent == 0) seen.layout_revisions.push_back(revision);
-      });
-  listened->uponSignal("ItemsPropertiesUpdated")
-      .onInterface(menu_interface)
-      .call([&](const std::vector<sdbus::Struct<std::int32_t, properties>>& updated,
-                const std::vector<sdbus::Struct<std::int32_t, std::vector<std::string>>>&) {
-        std::lock_guard lock(seen.mutex);
-        for (const auto& item : updated)
-          if (std::get<0>(item) == 1 && std::get<1>(item).count("label"))
-            seen.updated_labels.push_back(std::get<1>(item).at("label").get<std::string>());
-      });
-  listened->finishRegistration();
-  listener->enterEventLoopAsync();
+  test::menu_signals signals(bus_->address(), item_service());
 
   std::uint32_t first_revision = 0;
   auto items = menu_items(&first_revision);
@@ -238,29 +257,112 @@ TEST_F(tray_icon_test,
 
   // A disabled line runs nothing, even when a host sends it a click.
   click(1);
-  click(2);
-  ASSERT_TRUE(eventually(
-      [&] { return menu_items()[1].second.at("toggle-state").get<std::int32_t>() == 1; }));
   EXPECT_TRUE(tray_output().empty()) << "the disabled line ran its command";
 
+  // A click that flips the check (as "Start at sign-in" does): the host is told, with the
+  // new state and a new revision, and then reads what it was told.
+  std::uint32_t last_revision = first_revision;
+  for (std::int32_t state : {1, 0}) {
+    SCOPED_TRACE("toggle-state " + std::to_string(state));
+    click(2);
+    ASSERT_TRUE(eventually([&] { return heard_update(signals, 2, "toggle-state", state); }));
+    ASSERT_TRUE(eventually([&] {
+      return !signals.layout_revisions().empty() &&
+             signals.layout_revisions().back() > last_revision;
+    }));
+    std::uint32_t revision = 0;
+    EXPECT_EQ(menu_items(&revision)[1].second.at("toggle-state").get<std::int32_t>(), state);
+    EXPECT_EQ(signals.layout_revisions().back(), revision)
+        << "the signal names the layout now served";
+    last_revision = revision;
+  }
+
+  // The status line, changed from another thread (as pages come and go).
   for (int change = 1; change <= 2; ++change) {
     SCOPED_TRACE("change " + std::to_string(change));
     tray_->signal(SIGUSR1);
     const std::string expected = "changes " + std::to_string(change);
-    ASSERT_TRUE(eventually([&] {
-      std::lock_guard lock(seen.mutex);
-      return seen.layout_revisions.size() == static_cast<std::size_t>(change) &&
-             !seen.updated_labels.empty() && seen.updated_labels.back() == expected;
-    }));
+    ASSERT_TRUE(eventually([&] { return heard_update(signals, 1, "label", expected); }));
+    ASSERT_TRUE(eventually([&] { return signals.layout_revisions().back() > last_revision; }));
     std::uint32_t revision = 0;
     EXPECT_EQ(menu_items(&revision)[0].second.at("label").get<std::string>(), expected);
-    std::lock_guard lock(seen.mutex);
-    EXPECT_EQ(seen.layout_revisions.back(), revision) << "the signal names the layout now served";
-    EXPECT_GT(revision, first_revision);
+    EXPECT_EQ(signals.layout_revisions().back(), revision)
+        << "the signal names the layout now served";
+    last_revision = revision;
   }
-  listener->leaveEventLoop();
+  // Only what changed was told: the check alone, then the line alone.
+  for (const auto& item : signals.updated_items()) EXPECT_TRUE(item.id == 1 || item.id == 2);
+  EXPECT_EQ(signals.updated_items().size(), 4u);
+
   click(4);
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
+}
+
+TEST_F(tray_icon_test, about_to_show_asks_for_the_layout_again_only_when_it_changed_since_fetched) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-", {}, {"--live"});
+  ASSERT_TRUE(watcher.wait_for_registration());
+  test::menu_signals signals(bus_->address(), item_service());
+
+  // Each step is taken, then the menu is about to be shown: does the host fetch it again?
+  enum class change { none, refreshed, clicked, silent };
+  const struct {
+    const char* step;
+    change made;
+    bool need_update;
+    bool host_fetches;
+  } steps[] = {
+      {"never fetched", change::none, true, true},
+      {"fetched, nothing changed since", change::none, false, false},
+      {"the status line changed and was signalled", change::refreshed, true, false},
+      {"shown again, still not fetched", change::none, true, true},
+      {"fetched again", change::none, false, false},
+      {"the check clicked", change::clicked, true, true},
+      // As when the desktop's own settings remove the autostart entry.
+      {"a label changed that nothing announced", change::silent, true, true},
+      {"fetched at last", change::none, false, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    const auto heard = signals.layout_revisions().size();
+    if (step.made == change::silent) {
+      tray_->signal(SIGUSR2);
+      // The tray takes the signal on a thread of its own; nothing tells when.
+      EXPECT_TRUE(eventually([&] { return host_->about_to_show(item_service()); }));
+    } else {
+      if (step.made == change::clicked) click(2);
+      if (step.made == change::refreshed) tray_->signal(SIGUSR1);
+      if (step.made != change::none) {
+        ASSERT_TRUE(eventually([&] { return signals.layout_revisions().size() > heard; }));
+      }
+      EXPECT_EQ(host_->about_to_show(item_service()), step.need_update);
+    }
+    if (step.host_fetches) menu_items();
+  }
+  click(4);
+  EXPECT_EQ(tray_->wait_for_exit(patience), 0);
+}
+
+TEST_F(tray_icon_test, a_left_click_opens_the_menu_on_hosts_that_call_activate_first) {
+  fake_watcher watcher(bus_->address());
+  start_tray("-");
+  ASSERT_TRUE(watcher.wait_for_registration());
+
+  const auto opened = host_->left_click(item_service());
+  ASSERT_TRUE(opened) << "Activate was taken, so the host opened no menu";
+  EXPECT_THAT(*opened, ElementsAre("Say__hello", "[separator]", "Quit Tallisk"));
+  // The failure is one every host knows as "this item has no Activate".
+  try {
+    sdbus::createProxy(host_->connection(), item_service(), "/StatusNotifierItem")
+        ->callMethod("Activate")
+        .onInterface("org.kde.StatusNotifierItem")
+        .withArguments(std::int32_t{0}, std::int32_t{0});
+    ADD_FAILURE() << "Activate succeeded";
+  } catch (const sdbus::Error& e) {
+    EXPECT_EQ(e.getName(), "org.freedesktop.DBus.Error.UnknownMethod");
+  }
+  EXPECT_TRUE(tray_output().empty()) << "a left click ran a command";
+  EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "a left click ended the tray";
 }
 
 TEST_F(tray_icon_test, calls_about_items_that_do_not_exist_are_refused_and_the_tray_goes_on) {
@@ -295,29 +397,34 @@ TEST_F(tray_icon_test, calls_about_items_that_do_not_exist_are_refused_and_the_t
   EXPECT_EQ(tray_->wait_for_exit(patience), 0);
 }
 
+void make_fifo(const std::filesystem::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO");
+}
+
+void make_folder(const std::filesystem::path& path) { std::filesystem::create_directory(path); }
+
 TEST_F(tray_icon_test, without_a_usable_icon_file_the_themed_icon_is_shown) {
   fake_watcher watcher(bus_->address());
   const struct {
     const char* name;
     std::optional<std::vector<std::uint8_t>> file;
     bool complains;
+    void (*make_other)(const std::filesystem::path&) = nullptr;
   } cases[] = {
       {"no icon file given", std::nullopt, false},
       {"a broken icon file", std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 9}, true},
       {"an 8-bit icon", test::ico_file({test::bitmap_entry(1, 1, {0}, {}, 8)}), true},
+      // Opening a FIFO for reading waits for a writer, for ever: the tray must not.
+      {"a FIFO at the icon path", std::nullopt, true, &make_fifo},
+      {"a folder at the icon path", std::nullopt, true, &make_folder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(icon_file_);
     if (c.file) write_icon(*c.file);
+    if (c.make_other) c.make_other(icon_file_);
     start_tray(icon_file_.string());
-    ASSERT_TRUE(eventually([&] {
-      try {
-        return item_properties().count("IconName") == 1;
-      } catch (const sdbus::Error&) {
-        return false;
-      }
-    }));
+    ASSERT_TRUE(item_served());
     auto item = item_properties();
     EXPECT_EQ(item.at("IconName").get<std::string>(), "application-x-executable");
     EXPECT_TRUE(item.at("IconPixmap").get<std::vector<pixmap>>().empty());
@@ -353,6 +460,34 @@ TEST_F(tray_icon_test, registers_when_a_watcher_starts_later_and_again_after_it_
   })) << testing::PrintToString(tray_errors());
 }
 
+TEST_F(tray_icon_test, without_a_tray_host_for_a_while_the_user_is_told_once) {
+  const std::vector<std::string> told = {"no tray host"};
+  {
+    SCOPED_TRACE("no watcher from the start");
+    start_tray("-", {}, {"--no-tray-host"});
+    ASSERT_TRUE(eventually([&] { return tray_output() == told; }));
+    // A watcher that comes and goes again later changes nothing: the user knows.
+    {
+      fake_watcher watcher(bus_->address());
+      ASSERT_TRUE(watcher.wait_for_registration());
+    }
+    ASSERT_TRUE(tray_said(left_line));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(tray_output(), told);
+  }
+  {
+    SCOPED_TRACE("the watcher leaves and none comes back");
+    auto watcher = std::make_unique<fake_watcher>(bus_->address());
+    start_tray("-", {}, {"--no-tray-host"});
+    ASSERT_TRUE(watcher->wait_for_registration());
+    ASSERT_TRUE(tray_said(shown_line));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(tray_output().empty()) << "told while a tray host showed the icon";
+    watcher.reset();
+    EXPECT_TRUE(eventually([&] { return tray_output() == told; }));
+  }
+}
+
 TEST_F(tray_icon_test, a_watcher_that_never_answers_is_reported_and_the_item_still_serves_hosts) {
   fake_watcher watcher(bus_->address(), /*answers=*/false);
   start_tray("-");
@@ -362,20 +497,40 @@ TEST_F(tray_icon_test, a_watcher_that_never_answers_is_reported_and_the_item_sti
   EXPECT_EQ(test::tray_host::tooltip_title(item_properties()), "Tallisk");
 }
 
-TEST_F(tray_icon_test, without_a_session_bus_it_says_so_once_and_keeps_waiting) {
-  const std::string missing_socket = "unix:path=" + (dir_.path() / "no-bus").string();
+TEST_F(tray_icon_test, without_a_session_bus_it_says_so_in_words_once_and_keeps_waiting) {
   silent_socket silent(dir_.path() / "silent");
-  test::child_options unreachable, unset, unanswered;
-  unreachable.environment = {"DBUS_SESSION_BUS_ADDRESS=" + missing_socket};
-  unanswered.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" +
-                            (dir_.path() / "silent").string()};
-  // Without an address the bus is looked for under XDG_RUNTIME_DIR, here an empty directory.
-  unset.unset = {"DBUS_SESSION_BUS_ADDRESS"};
-  unset.environment = {"XDG_RUNTIME_DIR=" + dir_.path().string()};
-  for (const auto& options : {unreachable, unset, unanswered}) {
-    SCOPED_TRACE(options.environment.front());
+  const struct {
+    const char* name;
+    std::vector<std::string> set;
+    std::vector<std::string> unset;
+    const char* said;
+  } cases[] = {
+      {"an address where nothing listens",
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "no-bus").string()},
+       {},
+       "no session bus is listening at its address"},
+      // Without an address the bus is looked for under XDG_RUNTIME_DIR, here an empty folder.
+      {"no address, nothing in XDG_RUNTIME_DIR",
+       {"XDG_RUNTIME_DIR=" + dir_.path().string()},
+       {"DBUS_SESSION_BUS_ADDRESS"},
+       "no session bus is listening at its address"},
+      {"no address, no XDG_RUNTIME_DIR",
+       {},
+       {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"},
+       "no session bus is known: neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set"},
+      {"a bus that never answers",
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_.path() / "silent").string()},
+       {},
+       "the bus did not answer within"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::child_options options;
+    options.environment = c.set;
+    options.unset = c.unset;
     start_tray("-", options);
     ASSERT_TRUE(tray_said("Tallisk: no D-Bus session bus: the tray icon is not shown ("));
+    EXPECT_THAT(tray_errors().front(), HasSubstr(c.said));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(tray_errors().size(), 1u);
     EXPECT_FALSE(tray_->wait_for_exit(0ms)) << "the tray ended the process";

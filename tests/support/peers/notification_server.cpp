@@ -37,7 +37,8 @@ notification_server::notification_server(const std::string& bus_address,
                             std::map<std::string, sdbus::Variant> hints,
                             std::int32_t expire_timeout) {
         record({std::move(app_name), replaces_id, std::move(app_icon), std::move(summary),
-                std::move(body), std::move(actions), std::move(hints), expire_timeout});
+                std::move(body), std::move(actions), std::move(hints), expire_timeout,
+                object_->getCurrentlyProcessedMessage()->getSender()});
         switch (options_.reply) {
           case notify_reply::accept: {
             std::lock_guard lock(mutex_);
@@ -47,6 +48,10 @@ notification_server::notification_server(const std::string& bus_address,
           case notify_reply::refuse:
             result.returnError(sdbus::Error("org.freedesktop.DBus.Error.Failed",
                                             "notifications are switched off"));
+            break;
+          case notify_reply::refuse_repeat:
+            result.returnError(sdbus::Error(
+                "org.freedesktop.Notifications.Error.ExcessNotificationGeneration", ""));
             break;
           case notify_reply::hang: {
             std::lock_guard lock(mutex_);

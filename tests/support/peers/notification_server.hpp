@@ -23,13 +23,17 @@ struct notify_call {
   std::vector<std::string> actions;
   std::map<std::string, sdbus::Variant> hints;
   std::int32_t expire_timeout = 0;
+  // The unique bus name of the connection it came on.
+  std::string sender;
 };
 
 // How the server answers Notify. GetCapabilities is always answered.
 enum class notify_reply {
   accept,  // returns a new notification id
   refuse,  // returns the D-Bus error "org.freedesktop.DBus.Error.Failed"
-  hang,    // never replies
+  // KDE's answer to a notification identical to one shown less than a second before.
+  refuse_repeat,
+  hang,  // never replies
 };
 
 struct notification_server_options {

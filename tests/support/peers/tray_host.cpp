@@ -68,8 +68,66 @@ void tray_host::click(const std::string& service, std::int32_t id) const {
       .withArguments(id, std::string("clicked"), sdbus::Variant(std::string()), 0u);
 }
 
+bool tray_host::about_to_show(const std::string& service) const {
+  bool need_update = false;
+  menu(service)
+      ->callMethod("AboutToShow")
+      .onInterface(menu_interface)
+      .withArguments(std::int32_t{0})
+      .storeResultsTo(need_update);
+  return need_update;
+}
+
+std::optional<std::vector<std::string>> tray_host::left_click(const std::string& service) const {
+  try {
+    sdbus::createProxy(*connection_, service, item_path)
+        ->callMethod("Activate")
+        .onInterface(item_interface)
+        .withArguments(std::int32_t{0}, std::int32_t{0});
+    return std::nullopt;
+  } catch (const sdbus::Error&) {
+    // Plasma takes any error as "this item has only a menu".
+  }
+  about_to_show(service);
+  return menu_labels(service);
+}
+
 std::string tray_host::tooltip_title(const properties& item) {
   return std::get<2>(item.at("ToolTip").get<tooltip>());
+}
+
+menu_signals::menu_signals(const std::string& bus_address, const std::string& service,
+                           const std::string& menu_path)
+    : connection_(sdbus::createSessionBusConnectionWithAddress(bus_address)),
+      menu_(sdbus::createProxy(*connection_, service, menu_path)) {
+  menu_->uponSignal("LayoutUpdated")
+      .onInterface(menu_interface)
+      .call([this](std::uint32_t revision, std::int32_t parent) {
+        std::lock_guard lock(mutex_);
+        if (parent == 0) layout_revisions_.push_back(revision);
+      });
+  menu_->uponSignal("ItemsPropertiesUpdated")
+      .onInterface(menu_interface)
+      .call([this](const std::vector<sdbus::Struct<std::int32_t, tray_host::properties>>& updated,
+                   const std::vector<sdbus::Struct<std::int32_t, std::vector<std::string>>>&) {
+        std::lock_guard lock(mutex_);
+        for (const auto& item : updated)
+          updated_items_.push_back({std::get<0>(item), std::get<1>(item)});
+      });
+  menu_->finishRegistration();
+  connection_->enterEventLoopAsync();
+}
+
+menu_signals::~menu_signals() { connection_->leaveEventLoop(); }
+
+std::vector<std::uint32_t> menu_signals::layout_revisions() const {
+  std::lock_guard lock(mutex_);
+  return layout_revisions_;
+}
+
+std::vector<menu_signals::updated_item> menu_signals::updated_items() const {
+  std::lock_guard lock(mutex_);
+  return updated_items_;
 }
 
 }  // namespace tallisk::test

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,15 @@ class tray_host {
   // Clicks the menu entry `id`, as a host does when the user picks it.
   void click(const std::string& service, std::int32_t id) const;
 
+  // The item's menu is about to be shown: AboutToShow on the root, whether the item says the
+  // host must fetch the layout again.
+  bool about_to_show(const std::string& service) const;
+
+  // A left click on the icon as Plasma 5.27 and Cinnamon take it: Activate first, and only
+  // when the item refuses it, the menu is opened (AboutToShow, then the layout fetched). The
+  // labels of the menu so opened, or nothing where the click went to Activate.
+  std::optional<std::vector<std::string>> left_click(const std::string& service) const;
+
   // The item's menu object, for calls no well-behaved host makes.
   std::unique_ptr<sdbus::IProxy> menu(const std::string& service) const;
 
@@ -47,6 +58,34 @@ class tray_host {
 
  private:
   std::unique_ptr<sdbus::IConnection> connection_;
+};
+
+// What a host hears from an item's menu: the signals that tell it to read the menu again,
+// in the order they came. Listens on a connection and thread of its own.
+class menu_signals {
+ public:
+  struct updated_item {
+    std::int32_t id;
+    tray_host::properties properties;
+  };
+
+  menu_signals(const std::string& bus_address, const std::string& service,
+               const std::string& menu_path = "/MenuBar");
+  ~menu_signals();
+  menu_signals(const menu_signals&) = delete;
+  menu_signals& operator=(const menu_signals&) = delete;
+
+  // The revisions LayoutUpdated named for the root, and every item ItemsPropertiesUpdated
+  // carried, so far.
+  std::vector<std::uint32_t> layout_revisions() const;
+  std::vector<updated_item> updated_items() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::uint32_t> layout_revisions_;
+  std::vector<updated_item> updated_items_;
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IProxy> menu_;
 };
 
 }  // namespace tallisk::test

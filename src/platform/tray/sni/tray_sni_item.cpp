@@ -64,9 +64,12 @@ status_notifier_item::status_notifier_item(sdbus::IConnection& bus, item_look lo
       .onInterface(item_interface)
       .withGetter([path = sdbus::ObjectPath(std::move(menu_path))] { return path; });
 
-  // Hosts may still send clicks and scrolls; with everything in the menu there is nothing
-  // for them to do.
-  for (const char* name : {"Activate", "SecondaryActivate", "ContextMenu"})
+  // No Activate: a left click must open the menu, and hosts that call Activate first open
+  // the menu only when the call fails. UnknownMethod (the bus's own answer for a method an
+  // object lacks) is the failure they all know; the GNOME extension also stops waiting for a
+  // double click once it has seen it.
+  // The other clicks and scrolls are taken and do nothing: everything is in the menu.
+  for (const char* name : {"SecondaryActivate", "ContextMenu"})
     object_->registerMethod(name)
         .onInterface(item_interface)
         .withInputParamNames("x", "y")

@@ -19,7 +19,7 @@ struct item_look {
 };
 
 // The icon as an org.kde.StatusNotifierItem object. Its menu is a dbusmenu object; the item
-// says it is only a menu, so hosts open that menu on a click rather than ask the item.
+// says it is only a menu and cannot be activated, so hosts open that menu on a left click.
 class status_notifier_item {
  public:
   static constexpr const char* object_path = "/StatusNotifierItem";

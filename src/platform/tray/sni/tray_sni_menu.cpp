@@ -34,6 +34,8 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
     if (i + 1 == entries.size() && i > 0) items_.push_back({{}, true});
     items_.push_back({std::move(entries[i])});
   }
+  for (std::int32_t id = 1; id <= static_cast<std::int32_t>(items_.size()); ++id)
+    told_.push_back(shown_now(id));
 
   object_->registerMethod("GetLayout")
       .onInterface(menu_interface)
@@ -42,6 +44,9 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
       .implementedAs(
           [this](std::int32_t parent, std::int32_t depth, const std::vector<std::string>& names) {
             if (!has_item(parent)) throw no_such_item(parent);
+            // The revision sent names what is served now, so it is brought up to date first.
+            bring_up_to_date();
+            fetched_revision_ = revision_;
             return std::tuple{revision_, layout_of(parent, depth, names)};
           });
   object_->registerMethod("GetGroupProperties")
@@ -80,6 +85,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
         if (!has_item(id)) return result.returnError(no_such_item(id));
         result.returnResults();
         if (event_id == "clicked") run_command(id);
+        bring_up_to_date();
       });
   object_->registerMethod("EventGroup")
       .onInterface(menu_interface)
@@ -98,6 +104,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
         }
         result.returnResults(unknown);
         for (std::int32_t id : clicked) run_command(id);
+        bring_up_to_date();
       });
   object_->registerMethod("AboutToShow")
       .onInterface(menu_interface)
@@ -105,7 +112,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
       .withOutputParamNames("needUpdate")
       .implementedAs([this](std::int32_t id) {
         if (!has_item(id)) throw no_such_item(id);
-        return false;
+        return layout_changed_since_fetched();
       });
   object_->registerMethod("AboutToShowGroup")
       .onInterface(menu_interface)
@@ -115,7 +122,9 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
         std::vector<std::int32_t> unknown;
         std::copy_if(ids.begin(), ids.end(), std::back_inserter(unknown),
                      [this](std::int32_t id) { return !has_item(id); });
-        return std::tuple{std::vector<std::int32_t>{}, unknown};
+        std::vector<std::int32_t> outdated;
+        if (layout_changed_since_fetched()) outdated.push_back(0);
+        return std::tuple{outdated, unknown};
       });
 
   object_->registerProperty("Version").onInterface(menu_interface).withGetter([] {
@@ -196,11 +205,26 @@ void dbus_menu::run_command(std::int32_t id) const {
   }
 }
 
-void dbus_menu::refresh() {
-  ++revision_;
+void dbus_menu::refresh() { bring_up_to_date(); }
+
+dbus_menu::shown dbus_menu::shown_now(std::int32_t id) const {
+  const menu_item& item = items_[static_cast<std::size_t>(id - 1)];
+  if (item.separator) return {};
+  return {label_now(item.entry), item.entry.enabled,
+          item.entry.checked ? std::optional(item.entry.checked()) : std::nullopt};
+}
+
+bool dbus_menu::bring_up_to_date() {
   std::vector<sdbus::Struct<std::int32_t, properties>> updated;
-  for (std::int32_t id = 1; id <= static_cast<std::int32_t>(items_.size()); ++id)
+  for (std::int32_t id = 1; id <= static_cast<std::int32_t>(items_.size()); ++id) {
+    shown now = shown_now(id);
+    shown& told = told_[static_cast<std::size_t>(id - 1)];
+    if (now == told) continue;
+    told = std::move(now);
     updated.emplace_back(id, properties_of(id, {}));
+  }
+  if (updated.empty()) return false;
+  ++revision_;
   // Hosts differ in which they follow: some read the properties given, others ask for the
   // layout again when its revision moves on.
   object_->emitSignal("ItemsPropertiesUpdated")
@@ -209,6 +233,12 @@ void dbus_menu::refresh() {
   object_->emitSignal("LayoutUpdated")
       .onInterface(menu_interface)
       .withArguments(revision_, std::int32_t{0});
+  return true;
+}
+
+bool dbus_menu::layout_changed_since_fetched() {
+  bring_up_to_date();
+  return revision_ != fetched_revision_;
 }
 
 }  // namespace tallisk

@@ -1,6 +1,8 @@
 #include "platform/tray/sni/tray_sni_registration.hpp"
 
 #include <chrono>
+#include <thread>
+#include <utility>
 
 #include "log/log.hpp"
 
@@ -19,8 +21,12 @@ bool means_no_watcher(const sdbus::Error& error) {
 
 }  // namespace
 
-watcher_registration::watcher_registration(sdbus::IConnection& bus, std::string item_service)
-    : item_service_(std::move(item_service)),
+watcher_registration::watcher_registration(sdbus::IConnection& bus, std::string item_service,
+                                           std::function<void()> no_watcher,
+                                           std::chrono::milliseconds wait)
+    : no_watcher_(std::move(no_watcher)),
+      wait_(wait),
+      item_service_(std::move(item_service)),
       watcher_(sdbus::createProxy(bus, watcher_service, "/StatusNotifierWatcher")) {
   // Listening starts before the first attempt, so a watcher that starts in between is not
   // missed.
@@ -35,6 +41,7 @@ watcher_registration::watcher_registration(sdbus::IConnection& bus, std::string 
         if (!new_owner.empty()) {
           register_item();
         } else if (!old_owner.empty()) {
+          without_watcher_since_ = clock::now();
           log_line(
               "the tray host (StatusNotifierWatcher) left: the tray icon is shown again "
               "when one starts");
@@ -53,6 +60,7 @@ void watcher_registration::register_item() {
 
 void watcher_registration::on_reply(const sdbus::Error* error) {
   if (!error) {
+    without_watcher_since_.reset();
     log_line("a tray host (StatusNotifierWatcher) shows the tray icon");
     return;
   }
@@ -64,6 +72,21 @@ void watcher_registration::on_reply(const sdbus::Error* error) {
         "no tray host (StatusNotifierWatcher) on the D-Bus session bus: the tray icon is shown "
         "when one starts");
   }
+}
+
+std::optional<watcher_registration::clock::time_point> watcher_registration::next_check() const {
+  if (!no_watcher_ || !without_watcher_since_) return std::nullopt;
+  return *without_watcher_since_ + wait_;
+}
+
+void watcher_registration::tell_if_no_watcher(clock::time_point now) {
+  const auto due = next_check();
+  if (!due || now < *due) return;
+  log_line("no tray host has shown the tray icon for " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait_).count()) +
+           " s: the user is told that there is no tray menu");
+  // Once only: a desktop without a tray stays one, and the user was told.
+  std::thread(std::exchange(no_watcher_, {})).detach();
 }
 
 }  // namespace tallisk

@@ -283,7 +283,8 @@ void refresh_tray_menu() {
 }
 
 void run_tray_icon(const std::optional<file_path>& icon_file, const std::string& tooltip,
-                   const std::vector<menu_entry>& menu, std::function<void()> quit) {
+                   const std::vector<menu_entry>& menu, std::function<void()> quit,
+                   const tray_extras&) {
   tray_state tray{
       .icon_file = icon_file,
       .icon = icon_handle(nullptr, icon_deleter{}),
