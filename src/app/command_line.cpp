@@ -6,8 +6,10 @@
 #include "app/settings.hpp"
 #include "app/start_up.hpp"
 #include "link/quoted.hpp"
+#include "platform/language/ui_language.hpp"
 #include "platform/process/program_directory.hpp"
 #include "platform/process/user_output.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -108,6 +110,8 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
 std::string version_text() { return "Tallisk " + std::string(program_version()) + "\n"; }
 
 int run_command_line(const std::vector<std::string>& arguments) {
+  // Before any text is made or any thread started.
+  use_language(user_ui_languages());
   const command_line request = parse_command_line(arguments);
   switch (request.what) {
     case command_line::request::help: tell_user(help_text(), false); return 0;

@@ -6,6 +6,7 @@
 #include "log/log.hpp"
 #include "platform/autostart/autostart.hpp"
 #include "platform/files/open_file.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 namespace {
@@ -54,11 +55,11 @@ menu_entry start_at_sign_in_entry() {
     log_line(std::string("cannot tell whether Tallisk starts at every sign-in: ") + error.what());
   }
   if (for_every_user)
-    return {.label = "Start at sign-in (set for all users)",
+    return {.label = tr("Start at sign-in (set for all users)"),
             .on_click = {},
             .enabled = false,
             .checked = [] { return true; }};
-  return {.label = "Start at sign-in",
+  return {.label = tr("Start at sign-in"),
           .on_click = toggle_start_at_sign_in,
           .checked = starts_at_sign_in_now};
 }
@@ -73,7 +74,7 @@ std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_fil
        .current_label = [&status] { return status_line(status.now()); },
        .enabled = false},
       start_at_sign_in_entry(),
-      {.label = "Open log file",
+      {.label = tr("Open log file"),
        .on_click = [log_file = std::move(log_file)] { open_log_file(log_file); }},
   };
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "link/link_port.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -44,10 +45,11 @@ void link_status::changed() {
 }
 
 std::string status_line(const link_status::state& state) {
-  if (state.port_in_use) return "Not serving pages: port " TALLISK_LINK_PORT " is in use";
-  if (state.connected_pages == 0) return "No page connected";
-  if (state.connected_pages == 1) return "1 page connected";
-  return std::to_string(state.connected_pages) + " pages connected";
+  if (state.port_in_use)
+    return fill(tr("Not serving pages: port {port} is in use"), {{"port", TALLISK_LINK_PORT}});
+  if (state.connected_pages == 0) return tr("No page connected");
+  return fill(tr_n("{count} page connected", "{count} pages connected", state.connected_pages),
+              {{"count", std::to_string(state.connected_pages)}});
 }
 
 }  // namespace tallisk

@@ -19,6 +19,7 @@
 #include "log/log.hpp"
 #include "notify/show_notification.hpp"
 #include "platform/net/listen_options.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -49,8 +50,8 @@ void drop_queued_texts(message_queue& message_queue, std::stop_token stop) {
 tcp::endpoint ws_link_endpoint() { return {asio::ip::address_v4::loopback(), ws_link_port}; }
 
 std::string port_in_use_body(std::string_view holder) {
-  return "Port " TALLISK_LINK_PORT " is " + std::string(holder) +
-         ". This copy serves no page; quit it from its tray menu.";
+  return fill(tr("Port {port} is {holder}. This copy serves no page; quit it from its tray menu."),
+              {{"port", TALLISK_LINK_PORT}, {"holder", tr(holder), true}});
 }
 
 asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
@@ -65,7 +66,7 @@ asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
   acceptor.listen();
 
   if (!setting.problems.empty())
-    show_notification(settings_file_problem_title, describe_allowed_origins_problems(setting),
+    show_notification(tr(settings_file_problem_title), tell_allowed_origins_problems(setting),
                       true);
 
   using namespace asio::experimental::awaitable_operators;
@@ -99,7 +100,7 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
   }
   if (!holder) return;
   status.set_port_in_use();
-  show_notification(port_in_use_title, port_in_use_body(*holder), true);
+  show_notification(tr(port_in_use_title), port_in_use_body(*holder), true);
   drop_queued_texts(message_queue, stop);
 }
 
