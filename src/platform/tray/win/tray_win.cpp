@@ -153,7 +153,11 @@ void show_menu(tray_state& tray, POINT anchor) {
   // Without the foreground the menu would not close when the user clicks elsewhere.
   SetForegroundWindow(tray.window);
   tray.open_menu = menu.get();
-  const UINT alignment = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  // A right-to-left language reads the menu from the right: its checks and text on that side,
+  // and the menu opening leftwards from the pointer.
+  const UINT alignment = right_to_left()                          ? TPM_LAYOUTRTL | TPM_RIGHTALIGN
+                         : GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN
+                                                                  : TPM_LEFTALIGN;
   const UINT command = static_cast<UINT>(TrackPopupMenuEx(
       menu.get(), alignment | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
       anchor.x, anchor.y, tray.window, nullptr));
