@@ -65,6 +65,9 @@ VIAddVersionKey "LegalCopyright" "All rights reserved"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Arabic"
+; The installer speaks the user's display language: Arabic, or English for any other.
+!include "${__FILEDIR__}/tallisk-texts.nsh"
 
 ; Asks every running Tallisk to quit the way Windows asks a program politely (WM_CLOSE to
 ; its hidden tray window, which ends the process) and waits, bounded, until each process is
@@ -113,7 +116,7 @@ Section "Tallisk" SecProgram
   SetRegView 64
   Call QuitRunningTallisk
   ${If} $R0 != "ok"
-    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit. Quit it from its tray icon, then run this installer again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(STILL_RUNNING_INSTALL)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -138,7 +141,7 @@ Section "Tallisk" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
-Section "Start Tallisk when I sign in" SecSignIn
+Section "$(START_AT_SIGN_IN)" SecSignIn
   SetRegView 64
   WriteRegStr HKCU "${RUN_KEY}" "Tallisk" '"$INSTDIR\tallisk.exe"'
 SectionEnd
@@ -156,9 +159,7 @@ Function .onInit
   SetRegView 64
   ReadRegStr $0 HKLM "${MACHINE_KEY}" "InstallDir"
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk is already installed for every user of this \
-computer (in $0), by your administrator. This installer, which installs Tallisk for you \
-alone, is not needed: Tallisk starts when you sign in, or from the Start menu." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "$(INSTALLED_FOR_EVERY_USER)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -169,7 +170,7 @@ Section "Uninstall"
   SetShellVarContext current
   Call un.QuitRunningTallisk
   ${If} $R0 != "ok"
-    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit. Quit it from its tray icon, then uninstall again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(STILL_RUNNING_UNINSTALL)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
