@@ -153,8 +153,8 @@ def catalog_code(language, messages, plural_count, expression):
         rows.append(f"    {{{cpp_string(message['msgid'])}, "
                     f"{cpp_string(message.get('msgid_plural', ''))}, {first}, {len(these)}}},")
     return name, "\n".join([
-        f"unsigned long {name}_plural_form(unsigned long n) {{",
-        f"  return static_cast<unsigned long>({expression});",
+        f"std::uint64_t {name}_plural_form(std::uint64_t n) {{",
+        f"  return static_cast<std::uint64_t>({expression});",
         "}",
         f"constexpr std::string_view {name}_forms[] = {{",
         *[f"    {cpp_string(form)}," for form in forms],

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,7 +19,7 @@ struct catalog_entry {
 // The translations of one language, made from po/<language>.po when Tallisk is built.
 struct catalog {
   std::string_view language;                      // the .po's name: "ar", "pt_BR"
-  unsigned long (*plural_form)(unsigned long n);  // the .po's Plural-Forms
+  std::uint64_t (*plural_form)(std::uint64_t n);  // the .po's Plural-Forms
   std::span<const catalog_entry> entries;         // sorted by `english`, byte by byte
   std::span<const std::string_view> forms;
 };

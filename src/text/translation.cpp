@@ -91,13 +91,13 @@ std::string tr(std::string_view english) {
   return std::string(translated.empty() ? english : translated);
 }
 
-std::string tr_n(std::string_view singular, std::string_view plural, unsigned long n) {
+std::string tr_n(std::string_view singular, std::string_view plural, std::uint64_t n) {
   const std::string_view english = n == 1 ? singular : plural;
   const catalog* in_use = catalog_in_use;
   if (!in_use) return std::string(english);
   const catalog_entry* entry = entry_for(*in_use, singular);
   if (!entry || entry->plural != plural) return std::string(english);
-  const unsigned long form = in_use->plural_form(n);
+  const std::uint64_t form = in_use->plural_form(n);
   if (form >= entry->form_count) return std::string(english);
   const std::string_view translated = in_use->forms[entry->first_form + form];
   return std::string(translated.empty() ? english : translated);

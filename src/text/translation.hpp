@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ std::string tr(std::string_view english);
 constexpr std::string_view tr_noop(std::string_view english) { return english; }
 
 // The form of `singular`/`plural` for `n` in the language in use (Arabic has six).
-std::string tr_n(std::string_view singular, std::string_view plural, unsigned long n);
+std::string tr_n(std::string_view singular, std::string_view plural, std::uint64_t n);
 
 // A named piece of a text, written {name} in it. A left-to-right piece (a path, an origin,
 // a port, a number, a code) keeps its order inside a right-to-left sentence; `own_direction`

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ TEST_F(translation, shows_english_where_a_text_has_no_translation) {
 TEST_F(translation, chooses_among_the_six_arabic_plural_forms) {
   use_language({"ar"});
   const struct {
-    unsigned long n;
+    std::uint64_t n;
     const char* form;
   } cases[] = {
       {0, "لا توجد صفحة متصلة"},    {1, "صفحة واحدة متصلة"},     {2, "صفحتان متصلتان"},
