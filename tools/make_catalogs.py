@@ -129,20 +129,20 @@ def check(messages, plural_count, path):
 
 
 def cpp_string(text):
+    """A C++ literal of `text`: written as it is (the source is UTF-8, as every Tallisk
+    file), but for quotes, backslashes and control characters (three-digit octal)."""
     out = []
-    for byte in text.encode("utf-8"):
-        c = chr(byte)
+    for c in text:
         if c in '"\\':
             out.append("\\" + c)
-        elif byte < 0x20 or byte == 0x7F:
-            out.append(f"\\{byte:03o}")
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append(f"\\{ord(c):03o}")
         else:
             out.append(c)
-    # Bytes above 0x7F are written as they are: the source is UTF-8, as every Tallisk file.
-    return '"' + bytes("".join(out), "latin-1").decode("utf-8") + '"'
+    return '"' + "".join(out) + '"'
 
 
-def catalog_code(language, messages, plural_count, expression):
+def catalog_code(language, messages, expression):
     name = re.sub(r"[^a-z0-9]", "_", language.lower())
     entries = sorted(messages, key=lambda m: m["msgid"].encode("utf-8"))
     forms, rows = [], []
@@ -181,7 +181,7 @@ def main(argv):
             messages = [m for m in messages if m["msgid"] != ""]
             plural_count, expression = plural_rule(header["forms"].get(0, ""), path)
             check(messages, plural_count, path)
-            name, code = catalog_code(language, messages, plural_count, expression)
+            name, code = catalog_code(language, messages, expression)
             parts.append(code)
             catalogs.append(f'    {{"{language}", {name}_plural_form, {name}_entries, {name}_forms}},')
     except PoError as problem:
