@@ -69,6 +69,9 @@ VIAddVersionKey "LegalCopyright" "All rights reserved"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Arabic"
+; The installer speaks the user's display language: Arabic, or English for any other.
+!include "${__FILEDIR__}/tallisk-texts.nsh"
 
 ; Asks every running Tallisk to quit the way Windows asks a program politely (WM_CLOSE to
 ; its hidden tray window, which ends the process) and waits, bounded, until each process is
@@ -134,7 +137,7 @@ Section "Tallisk" SecProgram
   SetRegView 64
   Call QuitRunningTallisk
   ${If} $R0 != "ok"
-    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit within ${QUIT_SECONDS} seconds. Quit it from its tray icon, or end tallisk.exe in Task Manager (Details tab), then run this installer again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(STILL_RUNNING_INSTALL)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -159,7 +162,7 @@ Section "Tallisk" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
-Section "Start Tallisk when I sign in" SecSignIn
+Section "$(START_AT_SIGN_IN)" SecSignIn
   SetRegView 64
   WriteRegStr HKCU "${RUN_KEY}" "Tallisk" '"$INSTDIR\tallisk.exe"'
 SectionEnd
@@ -200,7 +203,7 @@ Section "-Start Tallisk"
   Call SessionAccounts
   ${If} $R1 != ""
   ${AndIf} $R1 != $R0
-    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk was installed for the account $R0, not for $R1, who is signed in, so it was not started: it serves only the pages of the account it runs as. It starts when $R0 signs in. To use Tallisk as $R1, run this installer again from that account, without $\"Run as different user$\"." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "$(INSTALLED_FOR_ANOTHER_ACCOUNT)" /SD IDOK
     Return
   ${EndIf}
   ; Started with no handle of the installer's (DETACHED_PROCESS, none inherited): a caller
@@ -228,9 +231,7 @@ Function .onInit
   SetRegView 64
   ReadRegStr $0 HKLM "${MACHINE_KEY}" "InstallDir"
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONINFORMATION "Tallisk is already installed for every user of this \
-computer (in $0), by your administrator. This installer, which installs Tallisk for you \
-alone, is not needed: Tallisk starts when you sign in, or from the Start menu." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "$(INSTALLED_FOR_EVERY_USER)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -241,7 +242,7 @@ Section "Uninstall"
   SetShellVarContext current
   Call un.QuitRunningTallisk
   ${If} $R0 != "ok"
-    MessageBox MB_OK|MB_ICONSTOP "Tallisk is still running and did not quit within ${QUIT_SECONDS} seconds. Quit it from its tray icon, or end tallisk.exe in Task Manager (Details tab), then uninstall again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(STILL_RUNNING_UNINSTALL)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}

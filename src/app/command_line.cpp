@@ -4,9 +4,11 @@
 #include "app/settings.hpp"
 #include "app/start_up.hpp"
 #include "link/quoted.hpp"
+#include "platform/language/ui_language.hpp"
 #include "platform/places/log_places.hpp"
 #include "platform/places/settings_places.hpp"
 #include "platform/process/user_output.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -113,6 +115,8 @@ std::string help_places_text(const std::vector<file_path>& settings_places, cons
 std::string version_text() { return "Tallisk " + std::string(program_version()) + "\n"; }
 
 int run_command_line(const std::vector<std::string>& arguments) {
+  // Before any text is made or any thread started.
+  use_language(user_ui_languages());
   const command_line request = parse_command_line(arguments);
   switch (request.what) {
     case command_line::request::help:

@@ -26,6 +26,7 @@
 #include "platform/process/free_memory.hpp"
 #include "platform/process/program_directory.hpp"
 #include "platform/tray/tray.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 namespace {
@@ -94,7 +95,7 @@ void write_and_log_icon_file(const file_path& icon_path) {
 // Where the desktop shows no tray, the menu (and with it Quit) is out of reach: the user is
 // told once, with where the log is.
 void tell_no_tray_host(const file_path& log_file) {
-  show_notification(no_tray_host_title, no_tray_host_text(log_file));
+  show_notification(tr(no_tray_host_title), no_tray_host_text(log_file));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "notify/show_notification.hpp"
 #include "platform/autostart/autostart.hpp"
 #include "platform/files/open_file.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 namespace {
@@ -34,7 +35,7 @@ void toggle_start_at_sign_in() {
 // Said in the log and to the user, who can still open the file by hand.
 void report_log_not_opened(const file_path& log_file, const std::string& reason) {
   log_line("cannot open the log file " + log_file.string() + ": " + reason);
-  show_notification(log_not_opened_title, log_not_opened_body(log_file.string()), true);
+  show_notification(tr(log_not_opened_title), log_not_opened_body(log_file.string()), true);
 }
 
 void open_log_file(const file_path& log_file) {
@@ -63,11 +64,11 @@ menu_entry start_at_sign_in_entry() {
     log_line(std::string("cannot tell whether Tallisk starts at every sign-in: ") + error.what());
   }
   if (for_every_user)
-    return {.label = "Start at sign-in (set for all users)",
+    return {.label = tr("Start at sign-in (set for all users)"),
             .on_click = {},
             .enabled = false,
             .checked = [] { return true; }};
-  return {.label = "Start at sign-in",
+  return {.label = tr("Start at sign-in"),
           .on_click = toggle_start_at_sign_in,
           .checked = starts_at_sign_in_now};
 }
@@ -75,10 +76,7 @@ menu_entry start_at_sign_in_entry() {
 }  // namespace
 
 std::string log_not_opened_body(std::string_view path) {
-  std::string body(log_not_opened_text);
-  const std::string_view placeholder = "{path}";
-  body.replace(body.find(placeholder), placeholder.size(), path);
-  return body;
+  return fill(tr(log_not_opened_text), {{"path", path}});
 }
 
 std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_file) {
@@ -89,7 +87,7 @@ std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_fil
        .current_label = [&status] { return status_line(status.now()); },
        .enabled = false},
       start_at_sign_in_entry(),
-      {.label = "Open log file",
+      {.label = tr("Open log file"),
        .on_click = [log_file = std::move(log_file)] { open_log_file(log_file); }},
   };
 }

@@ -6,6 +6,7 @@
 
 #include "link/link_status.hpp"
 #include "platform/tray/tray.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -17,9 +18,9 @@ std::vector<menu_entry> tray_menu_entries(link_status& status, file_path log_fil
 
 // Shown when "Open log file" fails, with where the log is, so that the user can open it by
 // hand; the body is one sentence, the log file's path filled in for {path}.
-inline constexpr std::string_view log_not_opened_title = "Tallisk: log file not opened";
+inline constexpr std::string_view log_not_opened_title = tr_noop("Tallisk: log file not opened");
 inline constexpr std::string_view log_not_opened_text =
-    "The log file could not be opened; you can open it yourself: {path}";
+    tr_noop("The log file could not be opened; you can open it yourself: {path}");
 std::string log_not_opened_body(std::string_view path);
 
 }  // namespace tallisk

@@ -5,6 +5,7 @@
 #include "link/settings_file.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/small_file.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -56,15 +57,28 @@ allowed_origins_setting load_allowed_origins_from(const file_path& file) {
   return failed(file, "does not exist");
 }
 
-std::string describe_allowed_origins_problems(const allowed_origins_setting& setting) {
+namespace {
+
+constexpr std::string_view only_default_origin =
+    tr_noop("Until this is fixed, only pages from {origin} can connect.");
+
+std::string problems_then(const allowed_origins_setting& setting, std::string_view closing,
+                          bool for_the_log) {
   std::string text;
   // Each problem a sentence of its own: the log joins the lines into one.
   for (const auto& problem : setting.problems)
     text += problem + (problem.ends_with('.') ? "\n" : ".\n");
-  text += "Until this is fixed, only pages from ";
-  text += default_allowed_origin;
-  text += " can connect.";
-  return text;
+  return text + fill(closing, {{"origin", default_allowed_origin}}, for_the_log);
+}
+
+}  // namespace
+
+std::string describe_allowed_origins_problems(const allowed_origins_setting& setting) {
+  return problems_then(setting, only_default_origin, true);
+}
+
+std::string tell_allowed_origins_problems(const allowed_origins_setting& setting) {
+  return problems_then(setting, tr(only_default_origin), false);
 }
 
 }  // namespace tallisk

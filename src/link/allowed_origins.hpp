@@ -39,8 +39,10 @@ allowed_origins_setting load_allowed_origins(const std::vector<file_path>& place
 // The setting from exactly `file` (given on the command line): a missing file is a problem.
 allowed_origins_setting load_allowed_origins_from(const file_path& file);
 
-// The problems as one text for a notification, each a sentence on a line of its own, ending
-// with what the program does instead.
+// The problems as one text, each a sentence on a line of its own, ending with what the
+// program does instead: in English for the log and the command line (describe_...), in the
+// user's language for a notification (tell_...; the problems themselves are shown in English).
 std::string describe_allowed_origins_problems(const allowed_origins_setting& setting);
+std::string tell_allowed_origins_problems(const allowed_origins_setting& setting);
 
 }  // namespace tallisk

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/translation.hpp"
+
 namespace tallisk {
 
 void link_status::set_connected_pages(std::size_t count) {
@@ -43,9 +45,9 @@ void link_status::changed() {
 
 std::string status_line(const link_status::state& state) {
   if (state.not_listening != listen_failure::none) return not_listening_line(state.not_listening);
-  if (state.connected_pages == 0) return "No page connected";
-  if (state.connected_pages == 1) return "1 page connected";
-  return std::to_string(state.connected_pages) + " pages connected";
+  if (state.connected_pages == 0) return tr("No page connected");
+  return fill(tr_n("{count} page connected", "{count} pages connected", state.connected_pages),
+              {{"count", std::to_string(state.connected_pages)}});
 }
 
 }  // namespace tallisk

@@ -4,10 +4,22 @@
 
 #include "link/link_port.hpp"
 #include "platform/net/port_refusal.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
 namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::string_view loopback_address = "127.0.0.1";
+
+// A text marked for translation, in the user's language or, for the log, as written.
+std::string said(std::string_view english, bool for_the_log) {
+  return for_the_log ? std::string(english) : tr(english);
+}
+
+}  // namespace
 
 listen_failure classify_listen_error(const boost::system::error_code& error) {
   if (!error) return listen_failure::none;
@@ -19,38 +31,49 @@ listen_failure classify_listen_error(const boost::system::error_code& error) {
 }
 
 listen_failure_notice describe_listen_failure(listen_failure failure, std::string_view holder,
-                                              std::string_view error_words) {
-  constexpr std::string_view not_serving = "Tallisk: not serving pages";
+                                              std::string_view error_words, bool for_the_log) {
+  const std::string not_serving = said(tr_noop("Tallisk: not serving pages"), for_the_log);
   switch (failure) {
     case listen_failure::port_in_use:
-      return {"Tallisk: already running", "Port " TALLISK_LINK_PORT " is " + std::string(holder) +
-                                              ". This copy serves no page; quit it from its "
-                                              "tray menu."};
+      return {said(tr_noop("Tallisk: already running"), for_the_log),
+              fill(said(tr_noop("Port {port} is {holder}. This copy serves no page; quit it "
+                                "from its tray menu."),
+                        for_the_log),
+                   {{"port", TALLISK_LINK_PORT}, {"holder", said(holder, for_the_log), true}},
+                   for_the_log)};
     case listen_failure::port_refused:
-      return {std::string(not_serving), describe_port_refusal(TALLISK_LINK_PORT).body};
+      return {not_serving, fill(said(describe_port_refusal().body, for_the_log),
+                                {{"port", TALLISK_LINK_PORT}}, for_the_log)};
     case listen_failure::address_unavailable:
-      return {std::string(not_serving),
-              "Tallisk cannot listen on 127.0.0.1, this computer's own address: its loopback "
-              "network interface is down or missing, so Tallisk serves no page."};
+      return {not_serving,
+              fill(said(tr_noop("Tallisk cannot listen on {address}, this computer's own "
+                                "address: its loopback network interface is down or missing, "
+                                "so Tallisk serves no page."),
+                        for_the_log),
+                   {{"address", loopback_address}}, for_the_log)};
     case listen_failure::none:
     case listen_failure::other: break;
   }
-  return {std::string(not_serving), "Tallisk cannot listen on port " TALLISK_LINK_PORT ": " +
-                                        std::string(error_words) +
-                                        ". It serves no page until it is started again."};
+  return {not_serving,
+          fill(said(tr_noop("Tallisk cannot listen on port {port}: {error}. It serves no page "
+                            "until it is started again."),
+                    for_the_log),
+               {{"port", TALLISK_LINK_PORT}, {"error", error_words, true}}, for_the_log)};
 }
 
 std::string not_listening_line(listen_failure failure) {
   switch (failure) {
     case listen_failure::none: return {};
     case listen_failure::port_in_use:
-      return "Not serving pages: port " TALLISK_LINK_PORT " is in use";
-    case listen_failure::port_refused: return describe_port_refusal(TALLISK_LINK_PORT).status_line;
+      return fill(tr("Not serving pages: port {port} is in use"), {{"port", TALLISK_LINK_PORT}});
+    case listen_failure::port_refused:
+      return fill(tr(describe_port_refusal().status_line), {{"port", TALLISK_LINK_PORT}});
     case listen_failure::address_unavailable:
-      return "Not serving pages: 127.0.0.1 is not available";
+      return fill(tr("Not serving pages: {address} is not available"),
+                  {{"address", loopback_address}});
     case listen_failure::other: break;
   }
-  return "Not serving pages: cannot listen on port " TALLISK_LINK_PORT;
+  return fill(tr("Not serving pages: cannot listen on port {port}"), {{"port", TALLISK_LINK_PORT}});
 }
 
 }  // namespace tallisk

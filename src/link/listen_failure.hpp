@@ -18,17 +18,18 @@ enum class listen_failure {
 
 listen_failure classify_listen_error(const boost::system::error_code& error);
 
-// What the user is told, once, when the server cannot listen. `holder` says whose program
-// holds the port (describe_port_holder), for port_in_use; `error_words` is the system's text
-// of the error, for other.
+// What the user is told, once, when the server cannot listen: in the user's language, or in
+// English `for_the_log`. `holder` says whose program holds the port (describe_port_holder's
+// English), for port_in_use; `error_words` is the system's text of the error, for other.
 struct listen_failure_notice {
   std::string title;
   std::string body;
 };
 listen_failure_notice describe_listen_failure(listen_failure failure, std::string_view holder,
-                                              std::string_view error_words);
+                                              std::string_view error_words,
+                                              bool for_the_log = false);
 
-// The tray's status line while the server does not listen.
+// The tray's status line while the server does not listen, in the user's language.
 std::string not_listening_line(listen_failure failure);
 
 }  // namespace tallisk

@@ -21,6 +21,7 @@
 #include "notify/show_notification.hpp"
 #include "platform/net/listen_options.hpp"
 #include "platform/net/socket_error_text.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -66,7 +67,7 @@ asio::awaitable<void> ws_server_with_broadcast(const tcp::endpoint& endpoint,
   if (error) throw listen_error(error);
 
   if (!setting.problems.empty())
-    show_notification(settings_file_problem_title, describe_allowed_origins_problems(setting),
+    show_notification(tr(settings_file_problem_title), tell_allowed_origins_problems(setting),
                       true);
 
   using namespace asio::experimental::awaitable_operators;
@@ -94,12 +95,12 @@ void run_ws_server(const tcp::endpoint& endpoint, connection_set& connected_clie
   } catch (const listen_error& e) {
     const listen_failure failure = classify_listen_error(e.code());
     const std::string words = socket_error_text(e.code());
-    notice = describe_listen_failure(
-        failure, failure == listen_failure::port_in_use ? describe_port_holder(endpoint) : "",
-        words);
+    const std::string holder =
+        failure == listen_failure::port_in_use ? describe_port_holder(endpoint) : "";
+    notice = describe_listen_failure(failure, holder, words);
     status.set_not_listening(failure);
     log_line("the link server cannot listen on " + endpoint_text(endpoint) + ": " + words + ". " +
-             notice->body);
+             describe_listen_failure(failure, holder, words, true).body);
   } catch (const std::exception& e) {
     log_line("the link server on " + endpoint_text(endpoint) + " stopped: " + e.what());
   }

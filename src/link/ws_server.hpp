@@ -12,6 +12,7 @@
 #include "link/link_status.hpp"
 #include "link/message_queue.hpp"
 #include "link/ws_limits.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -20,7 +21,8 @@ namespace tallisk {
 boost::asio::ip::tcp::endpoint ws_link_endpoint();
 
 // Shown once the server listens, when the settings file could not be used.
-inline constexpr std::string_view settings_file_problem_title = "Tallisk: settings file not used";
+inline constexpr std::string_view settings_file_problem_title =
+    tr_noop("Tallisk: settings file not used");
 
 // The server thread's entry. Runs an event loop of its own for the link server and the
 // broadcast loop, reporting the connected pages to `status`, and returns when they fail or

@@ -42,8 +42,11 @@ class tray_menu_test : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(program.folder() / "tallisk.conf") << "allowed_origins = " << page_origin << "\n";
-    running =
-        program.start({display.environment_entry(), bus.environment_entry(), viewer.path_entry()});
+    std::vector<std::string> environment = language();
+    environment.push_back(display.environment_entry());
+    environment.push_back(bus.environment_entry());
+    environment.push_back(viewer.path_entry());
+    running = program.start(environment);
     auto registration = watcher.wait_for_registration();
     ASSERT_TRUE(registration) << program.read_stderr();
     ASSERT_TRUE(eventually([] {
@@ -75,6 +78,23 @@ class tray_menu_test : public ::testing::Test {
   }
 
   std::string status_line() { return shown().at(0).label; }
+
+  // The direction the menu gives, in its layout's root and as the menu's property.
+  std::pair<std::string, std::string> text_direction() {
+    std::uint32_t revision = 0;
+    layout_node root;
+    menu->callMethod("GetLayout")
+        .onInterface(menu_interface)
+        .withArguments(0, 0, std::vector<std::string>{})
+        .storeResultsTo(revision, root);
+    const sdbus::Variant property = menu->getProperty("TextDirection").onInterface(menu_interface);
+    return {std::get<1>(root).at("text-direction").get<std::string>(), property.get<std::string>()};
+  }
+
+  // The user's language, in the variables gettext reads (set but empty counts as unset).
+  virtual std::vector<std::string> language() {
+    return {"LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+  }
 
   void click(const std::string& label) {
     for (const auto& entry : shown())
@@ -111,6 +131,7 @@ TEST_F(tray_menu_test, the_status_line_follows_the_pages_and_tells_the_host_when
   EXPECT_EQ(entries[1].label, "Start at sign-in");
   EXPECT_EQ(entries[2].label, "Open log file");
   EXPECT_EQ(entries[3].label, "Quit Tallisk");
+  EXPECT_EQ(text_direction(), (std::pair<std::string, std::string>("ltr", "ltr")));
 
   // A host showing the menu hears of each change without asking.
   std::mutex mutex;
@@ -226,6 +247,9 @@ TEST_F(tray_menu_test, open_log_file_hands_the_viewer_none_of_the_programs_descr
   EXPECT_EQ(listed({inherited.upper_bound(2), inherited.end()}), "") << "the viewer inherited:\n"
                                                                      << listed(inherited);
   EXPECT_EQ(viewer.arguments(), program.log_file().string() + "\n");
+  EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
+}
+
 TEST_F(tray_menu_test, open_log_file_tells_the_user_where_the_log_is_when_the_viewer_fails) {
   click("Open log file");
   const auto calls = notifications.wait_for_calls(1, 10s);
@@ -238,6 +262,31 @@ TEST_F(tray_menu_test, open_log_file_tells_the_user_where_the_log_is_when_the_vi
               ::testing::HasSubstr("cannot open the log file " + program.log_file().string() +
                                    ": xdg-open failed (exit status 4)"));
   EXPECT_FALSE(running->wait_for_exit(0ms)) << program.read_stderr();
+}
+
+// An Arabic session: the menu in Arabic, right to left, its numbers isolated.
+class tray_menu_arabic_test : public tray_menu_test {
+ protected:
+  std::vector<std::string> language() override {
+    return {"LANG=ar_EG.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="};
+  }
+};
+
+TEST_F(tray_menu_arabic_test, labels_and_direction_are_arabic) {
+  auto entries = shown();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].label, "لا توجد صفحة متصلة");
+  EXPECT_EQ(entries[1].label, "البدء عند تسجيل الدخول");
+  EXPECT_EQ(entries[2].label, "فتح ملف السجل");
+  EXPECT_EQ(entries[3].label, "إنهاء Tallisk");
+  EXPECT_EQ(text_direction(), (std::pair<std::string, std::string>("rtl", "rtl")));
+
+  std::vector<std::unique_ptr<ws_test_client>> pages;
+  for (const char* expected : {"صفحة واحدة متصلة", "صفحتان متصلتان", "\u20663\u2069 صفحات متصلة"}) {
+    pages.push_back(std::make_unique<ws_test_client>());
+    ASSERT_EQ(pages.back()->connect(link_port, page_origin), 101u);
+    ASSERT_TRUE(eventually([&] { return status_line() == expected; })) << status_line();
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@ quit: every wait in its quit function lasts one step at most, the rounds are cou
 bound, and steps times rounds is a few seconds, so that a copy which ignores the request holds
 setup up for no longer than that before setup says what to do.
 
-Usage: check_installer_quit_wait.py TALLISK_NSI
+Usage: check_installer_quit_wait.py TALLISK_NSI (its texts are read from tallisk-texts.nsh
+beside it)
 """
 
 import re
@@ -14,6 +15,7 @@ LONGEST_MS = 15_000
 SHORTEST_MS = 3_000
 
 script = Path(sys.argv[1]).read_text(encoding="utf-8")
+texts = (Path(sys.argv[1]).parent / "tallisk-texts.nsh").read_text(encoding="utf-8")
 problems = []
 
 
@@ -46,8 +48,11 @@ else:
 total_ms = step_ms * steps
 if not SHORTEST_MS <= total_ms <= LONGEST_MS:
     problems.append(f"waits {total_ms} ms in all, not {SHORTEST_MS} to {LONGEST_MS}")
-if "${QUIT_SECONDS} seconds" not in script:
-    problems.append("the message does not say how long setup waited")
+for name in ("STILL_RUNNING_INSTALL", "STILL_RUNNING_UNINSTALL"):
+    english = re.search(rf'^LangString {name} \$\{{LANG_ENGLISH\}} "(.*?)"$', texts,
+                        re.MULTILINE | re.DOTALL)
+    if not english or "${QUIT_SECONDS} seconds" not in english.group(1):
+        problems.append(f"the message {name} does not say how long setup waited")
 
 for problem in problems:
     print(f"{sys.argv[1]}: {problem}", file=sys.stderr)

@@ -1,16 +1,17 @@
 #include "platform/net/port_refusal.hpp"
 
+#include "text/translation.hpp"
+
 namespace tallisk {
 
-port_refusal_texts describe_port_refusal(std::string_view port) {
+port_refusal_texts describe_port_refusal() {
   // An unprivileged port is refused only by a policy of the system (SELinux, AppArmor, a
   // seccomp or container profile), never because another program uses it.
-  const std::string number(port);
   return {
-      .status_line = "Not serving pages: the system does not allow port " + number,
-      .body = "The system does not allow Tallisk to listen on port " + number +
-              " (a security policy such as SELinux or AppArmor forbids it), so Tallisk serves "
-              "no page.",
+      .status_line = tr_noop("Not serving pages: the system does not allow port {port}"),
+      .body = tr_noop(
+          "The system does not allow Tallisk to listen on port {port} (a security policy such "
+          "as SELinux or AppArmor forbids it), so Tallisk serves no page."),
   };
 }
 

@@ -22,6 +22,7 @@
 #include "platform/tray/sni/tray_sni_menu.hpp"
 #include "platform/tray/sni/tray_sni_registration.hpp"
 #include "platform/tray/tray.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 namespace {
@@ -118,7 +119,7 @@ void run_tray_icon(const std::optional<file_path>& icon_file, const std::string&
   }
 
   std::vector<menu_entry> entries = menu;
-  entries.push_back({"Quit Tallisk", std::move(quit)});
+  entries.push_back({tr("Quit Tallisk"), std::move(quit)});
 
   const unique_fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   try {

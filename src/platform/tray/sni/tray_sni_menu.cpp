@@ -4,11 +4,15 @@
 #include <exception>
 
 #include "log/log.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 namespace {
 
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
+
+// The menu's direction follows the language of its labels.
+std::string text_direction() { return right_to_left() ? "rtl" : "ltr"; }
 
 // dbusmenu reads one underscore as the mark of an access key; a label shows its own
 // underscores only when they are doubled.
@@ -131,7 +135,7 @@ dbus_menu::dbus_menu(sdbus::IConnection& bus, std::vector<menu_entry> entries)
     return std::uint32_t{3};
   });
   object_->registerProperty("TextDirection").onInterface(menu_interface).withGetter([] {
-    return std::string("ltr");
+    return text_direction();
   });
   object_->registerProperty("Status").onInterface(menu_interface).withGetter([] {
     return std::string("normal");
@@ -164,6 +168,8 @@ dbus_menu::properties dbus_menu::properties_of(std::int32_t id,
   properties all;
   if (id == 0) {
     all["children-display"] = std::string("submenu");
+    // Read by the hosts that take the direction from the layout rather than TextDirection.
+    all["text-direction"] = text_direction();
   } else if (const menu_item& item = items_[static_cast<std::size_t>(id - 1)]; !item.separator) {
     all["label"] = dbusmenu_label(label_now(item.entry));
     all["enabled"] = item.entry.enabled;

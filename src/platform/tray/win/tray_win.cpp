@@ -16,6 +16,7 @@
 #include "platform/tray/win/tray_balloon_win.hpp"
 #include "platform/tray/win/tray_shell_win.hpp"
 #include "platform/win/text_win.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 namespace {
@@ -25,7 +26,6 @@ constexpr UINT tray_callback_message = WM_APP + 1;
 // Posted by refresh_tray_menu: the entries' labels or checks may have changed.
 constexpr UINT tray_refresh_message = WM_APP + 3;
 constexpr const wchar_t* window_class_name = L"TalliskTrayWindow";
-constexpr std::string_view quit_label = "Quit Tallisk";
 // Menu command numbers: 1 + the entry's index, and this one for quitting.
 constexpr UINT quit_command = 0xFFFF;
 // A notification area that refuses the icon (Explorer not ready yet, at sign-in) is asked
@@ -202,12 +202,16 @@ void show_menu(tray_state& tray, POINT anchor) {
     AppendMenuW(menu.get(), entry_flags(tray.menu[i]), i + 1,
                 win::wide_from_utf8(label_now(tray.menu[i])).c_str());
   if (!tray.menu.empty()) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu.get(), MF_STRING, quit_command, win::wide_from_utf8(quit_label).c_str());
+  AppendMenuW(menu.get(), MF_STRING, quit_command, win::wide_from_utf8(tr("Quit Tallisk")).c_str());
 
   // Without the foreground the menu would not close when the user clicks elsewhere.
   SetForegroundWindow(tray.window);
   tray.open_menu = menu.get();
-  const UINT alignment = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  // A right-to-left language reads the menu from the right: its checks and text on that side,
+  // and the menu opening leftwards from the pointer.
+  const UINT alignment = right_to_left()                          ? TPM_LAYOUTRTL | TPM_RIGHTALIGN
+                         : GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN
+                                                                  : TPM_LEFTALIGN;
   const UINT command = static_cast<UINT>(TrackPopupMenuEx(
       menu.get(), alignment | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
       anchor.x, anchor.y, tray.window, nullptr));
