@@ -270,8 +270,9 @@ describe("the page client with Chromium and Tallisk", { timeout: 240_000 }, () =
     await eventually(() => client.sockets.length >= 3, "two more attempts");
     for (const socket of client.sockets.filter(({ closed }) => closed))
       assert.match(socket.errors[0] ?? "", /Unexpected response code: 403\b/);
-    await eventually(() => tallisk.pagesLogged(otherSite.origin, since).refused >= 3,
-                     "Tallisk to log the refusals");
+    // The first refusal is written out; the ones after it in the same minute are counted.
+    await eventually(() => tallisk.pagesLogged(otherSite.origin, since).refused === 1,
+                     "Tallisk to log the refusal");
     assert.equal(tallisk.pagesLogged(otherSite.origin, since).connected, 0);
     await client.page.close();
   });

@@ -218,8 +218,7 @@ TEST_F(presence_test, a_port_held_by_another_program_is_told_once_and_copied_cod
   EXPECT_TRUE(contains(calls[0].body, "Port 8765 is held by another of your programs"))
       << calls[0].body;
   EXPECT_TRUE(
-      log_shows("(the port is held by another of your programs); this copy will not "
-                "serve pages"));
+      log_shows("Port 8765 is held by another of your programs. This copy serves no page"));
 
   // Each code copied now is taken off the queue and dropped, with no warning per copy.
   for (const std::string code : {"AB-12345", "CD-67890"}) {

@@ -57,7 +57,9 @@ TEST(open_file_linux, the_viewer_gets_the_path_and_no_descriptor_but_the_standar
   test::temp_dir files;
   const auto log = files.path() / "a log's \"file\" $HOME";
   std::ofstream(log) << "started\n";
-  open_in_default_viewer(log.string());
+  open_in_default_viewer(log.string(), [](const std::string& reason) {
+    ADD_FAILURE() << "the viewer failed: " << reason;
+  });
 
   ASSERT_TRUE(test::eventually([&] { return viewer.inherited().has_value(); }));
   const auto inherited = *viewer.inherited();
