@@ -103,13 +103,22 @@ command_line parse_command_line(const std::vector<std::string>& arguments) {
 
 std::string help_places_text(const std::vector<file_path>& settings_places, const file_path& log) {
   std::string text =
-      "\nSettings: the first of these files that exists, unless --config names one:\n";
-  for (const file_path& place : settings_places) text += "  " + place.string() + "\n";
+      "\n" + tr("Settings: the first of these files that exists, unless --config names one:") +
+      "\n";
+  // Each path on a line of its own, left to right whatever the language.
+  for (const file_path& place : settings_places)
+    text += "  " + fill("{path}", {{"path", place.string()}}) + "\n";
   if (log.empty())
-    text += "Log: none, as this desktop names no place for it (lines go to standard error)\n";
+    text += tr("Log: none, as this desktop names no place for it (lines go to standard error)");
   else
-    text += "Log: " + log.string() + "\n";
-  return text;
+    text += fill(tr("Log: {path}"), {{"path", log.string()}});
+  return text + "\n";
+}
+
+std::string help_text_for_the_user(const std::vector<file_path>& settings_places,
+                                   const file_path& log) {
+  return fill(tr(help_template), {{"address", "ws://127.0.0.1:" TALLISK_LINK_PORT}}) +
+         help_places_text(settings_places, log);
 }
 
 std::string version_text() { return "Tallisk " + std::string(program_version()) + "\n"; }
@@ -120,9 +129,9 @@ int run_command_line(const std::vector<std::string>& arguments) {
   const command_line request = parse_command_line(arguments);
   switch (request.what) {
     case command_line::request::help:
-      tell_user(help_text() + help_places_text(settings_file_places(program_folder_or_none()),
-                                               log_file_path()),
-                false);
+      tell_user(
+          help_text_for_the_user(settings_file_places(program_folder_or_none()), log_file_path()),
+          false);
       return 0;
     case command_line::request::version: tell_user(version_text(), false); return 0;
     case command_line::request::allowed_origins:

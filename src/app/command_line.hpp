@@ -7,6 +7,7 @@
 
 #include "link/link_port.hpp"
 #include "platform/files/file_path.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -48,31 +49,43 @@ inline std::string usage_text() {
          "Try 'tallisk --help' for more.\n";
 }
 
+// --help's text, in English with the link's address to be filled in as {address}; the
+// program shows it in the user's language (help_text_for_the_user).
+inline constexpr std::string_view help_template = tr_noop(
+    "Usage: tallisk [--config FILE]\n"
+    "\n"
+    "Tallisk sends part codes you copy to the web pages connected to it\n"
+    "({address}) and shows their notifications. It runs in the tray;\n"
+    "its menu has \"Quit Tallisk\".\n"
+    "\n"
+    "  --config FILE      read the settings from FILE instead of tallisk.conf\n"
+    "                     in the usual places\n"
+    "  --allowed-origins  print the origins of the pages that may connect,\n"
+    "                     one a line, and end\n"
+    "  --browser-access on|off\n"
+    "                     for administrators: let Chrome, Chromium and Edge\n"
+    "                     admit this computer's allowed origins without asking\n"
+    "                     each user (their policies LocalNetworkAccessAllowedForUrls\n"
+    "                     and LoopbackNetworkAllowedForUrls), or remove exactly\n"
+    "                     what 'on' wrote\n"
+    "  --end-running      for installers: end every other running Tallisk\n"
+    "                     started from this program file\n"
+    "  --at-sign-in       as started at sign-in for every user: end at once\n"
+    "                     when this user starts Tallisk at sign-in themselves\n"
+    "  --help             show this help and end\n"
+    "  --version          show the version and end\n");
+
+// --help's text in English.
 inline std::string help_text() {
-  return "Usage: tallisk [--config FILE]\n"
-         "\n"
-         "Tallisk sends part codes you copy to the web pages connected to it\n"
-         "(ws://127.0.0.1:" TALLISK_LINK_PORT
-         ") and shows their notifications. It runs in the tray;\n"
-         "its menu has \"Quit Tallisk\".\n"
-         "\n"
-         "  --config FILE      read the settings from FILE instead of tallisk.conf\n"
-         "                     in the usual places\n"
-         "  --allowed-origins  print the origins of the pages that may connect,\n"
-         "                     one a line, and end\n"
-         "  --browser-access on|off\n"
-         "                     for administrators: let Chrome, Chromium and Edge\n"
-         "                     admit this computer's allowed origins without asking\n"
-         "                     each user (their policies LocalNetworkAccessAllowedForUrls\n"
-         "                     and LoopbackNetworkAllowedForUrls), or remove exactly\n"
-         "                     what 'on' wrote\n"
-         "  --end-running      for installers: end every other running Tallisk\n"
-         "                     started from this program file\n"
-         "  --at-sign-in       as started at sign-in for every user: end at once\n"
-         "                     when this user starts Tallisk at sign-in themselves\n"
-         "  --help             show this help and end\n"
-         "  --version          show the version and end\n";
+  std::string text(help_template);
+  constexpr std::string_view piece = "{address}";
+  text.replace(text.find(piece), piece.size(), "ws://127.0.0.1:" TALLISK_LINK_PORT);
+  return text;
 }
+
+// --help's text in the user's language, the settings places and the log at its end.
+std::string help_text_for_the_user(const std::vector<file_path>& settings_places,
+                                   const file_path& log);
 
 // The end of --help: the settings files of this desktop in the order they are looked for
 // (`settings_places`), and the log file (`log`; empty when the desktop names no place).
