@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files/file_path.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -21,12 +22,20 @@ struct allowed_origins_setting {
   // One line per problem, each naming the file and line, e.g.
   // "/home/a/.config/tallisk/tallisk.conf:3: 'https://a.com/' has a path or a trailing slash".
   std::vector<std::string> problems{};
+  // The same problems in the user's language, for the desktop (add_problem keeps the two
+  // together; where this one is shorter, the English is shown).
+  std::vector<std::string> problems_for_the_user{};
   // The settings file that was read (used or not), or empty when none was found.
   file_path file{};
   // The administrator's policy that was read in place of any file (used or not), as
   // administrators name it, e.g. "HKLM\SOFTWARE\Policies\Tallisk\AllowedOrigins"; or empty.
   std::string policy{};
 };
+
+// Adds a problem of `place` (a file, or a line of one, or a policy), in English and in the
+// user's language: "<place>: <problem>".
+void add_problem(allowed_origins_setting& setting, std::string_view place,
+                 const shown_text& problem);
 
 // The setting from the first of `places` where a settings file exists, or the default,
 // silently, when there is none. An unreadable or oversized file is a problem like a

@@ -14,14 +14,9 @@ allowed_origins_setting parse_allowed_origins_policy(std::string_view text,
   std::string list(text);
   for (char& c : list)
     if (c == '\r' || c == '\n') c = ' ';
-  std::vector<std::string> problems;
   std::vector<std::string> origins =
-      parse_origin_list(list, [&](const std::string& what) { problems.push_back(what); });
-  if (problems.empty()) {
-    setting.allowed_origins = std::move(origins);
-    return setting;
-  }
-  for (const auto& what : problems) setting.problems.push_back(policy + ": " + what);
+      parse_origin_list(list, [&](const shown_text& what) { add_problem(setting, policy, what); });
+  if (setting.problems.empty()) setting.allowed_origins = std::move(origins);
   return setting;
 }
 
@@ -29,7 +24,8 @@ allowed_origins_setting unreadable_allowed_origins_policy(const std::string& pol
                                                           const std::string& what) {
   allowed_origins_setting setting;
   setting.policy = policy;
-  setting.problems.push_back(policy + ": " + what);
+  // The system's own words, as it gave them.
+  add_problem(setting, policy, {"{what}", {{"what", what, true}}});
   return setting;
 }
 

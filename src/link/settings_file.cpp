@@ -5,6 +5,7 @@
 
 #include "link/quoted.hpp"
 #include "link/web_origin.hpp"
+#include "text/translation.hpp"
 #include "text/utf16.hpp"
 
 namespace tallisk {
@@ -43,7 +44,7 @@ std::string settings_text_as_utf8(std::string_view bytes) {
 }
 
 std::vector<std::string> parse_origin_list(std::string_view value,
-                                           const std::function<void(const std::string&)>& problem) {
+                                           const std::function<void(const shown_text&)>& problem) {
   std::vector<std::string> origins;
   std::size_t entries = 0;
   for (std::string_view rest = value; !rest.empty();) {
@@ -54,21 +55,24 @@ std::vector<std::string> parse_origin_list(std::string_view value,
     std::string_view entry = rest.substr(0, stop);
     rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
     ++entries;
-    if (auto what = web_origin_problem(entry))
+    if (auto what = web_origin_problem_text(entry))
       problem(*what);
     else
       origins.emplace_back(entry);
   }
-  if (entries == 0) problem("allowed_origins lists no origin");
+  if (entries == 0) problem({tr_noop("allowed_origins lists no origin")});
   return origins;
 }
 
 allowed_origins_setting parse_settings_file(std::string_view text, const file_path& file) {
   std::vector<std::string> allowed_origins;
-  std::vector<std::string> problems;
+  allowed_origins_setting result;
+  std::size_t problem_count = 0;
   std::size_t setting_line = 0;
-  auto problem_at = [&](std::size_t line, const std::string& what) {
-    problems.push_back(file.string() + ":" + std::to_string(line) + ": " + what);
+  // The first few problems are told; the rest are counted.
+  auto problem_at = [&](std::size_t line, const shown_text& what) {
+    if (++problem_count > max_reported_problems) return;
+    add_problem(result, file.string() + ":" + std::to_string(line), what);
   };
 
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // as some editors save
@@ -85,42 +89,44 @@ allowed_origins_setting parse_settings_file(std::string_view text, const file_pa
     auto equals = line.find('=');
     if (equals == std::string_view::npos) {
       problem_at(line_number,
-                 "expected 'allowed_origins = <origin>, <origin>...', found " + quoted(line));
+                 {tr_noop("expected 'allowed_origins = <origin>, <origin>...', found {line}"),
+                  {{"line", quoted(line)}}});
       continue;
     }
     std::string_view key = trim(line.substr(0, equals));
     std::string_view value = trim(line.substr(equals + 1));
     if (key != "allowed_origins") {
       problem_at(line_number,
-                 "unknown setting " + quoted(key) + " (the one setting is allowed_origins)");
+                 {tr_noop("unknown setting {key} (the one setting is allowed_origins)"),
+                  {{"key", quoted(key)}}});
       continue;
     }
     if (setting_line != 0) {
-      problem_at(line_number, "allowed_origins is given again (first on line " +
-                                  std::to_string(setting_line) + ")");
+      problem_at(line_number, {tr_noop("allowed_origins is given again (first on line {line})"),
+                               {{"line", std::to_string(setting_line)}}});
       continue;
     }
     setting_line = line_number;
     allowed_origins =
-        parse_origin_list(value, [&](const std::string& what) { problem_at(line_number, what); });
+        parse_origin_list(value, [&](const shown_text& what) { problem_at(line_number, what); });
   }
 
   // A file that sets nothing still hides every later place (an administrator's file among
   // them): said, so that nobody is left guessing which list is used.
-  if (problems.empty() && setting_line == 0)
-    problems.push_back(file.string() + ": has no allowed_origins: using the built-in list");
+  if (problem_count == 0 && setting_line == 0)
+    add_problem(result, file.string(),
+                {tr_noop("has no allowed_origins: using the built-in list")});
 
-  allowed_origins_setting result;
-  if (!problems.empty()) {
-    if (problems.size() > max_reported_problems) {
-      auto more = problems.size() - max_reported_problems;
-      problems.resize(max_reported_problems);
-      problems.push_back(file.string() + ": and " + std::to_string(more) + " more problems");
-    }
-    result.problems = std::move(problems);
-  } else if (setting_line != 0) {
-    result.allowed_origins = std::move(allowed_origins);
+  if (problem_count > max_reported_problems) {
+    const std::size_t more = problem_count - max_reported_problems;
+    const std::string count = std::to_string(more);
+    result.problems.push_back(fill("{file}: and {count} more problems",
+                                   {{"file", file.string()}, {"count", count}}, true));
+    result.problems_for_the_user.push_back(
+        fill(tr_n("{file}: and {count} more problem", "{file}: and {count} more problems", more),
+             {{"file", file.string()}, {"count", count}}));
   }
+  if (result.problems.empty()) result.allowed_origins = std::move(allowed_origins);
   return result;
 }
 

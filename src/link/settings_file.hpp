@@ -21,7 +21,7 @@ std::string settings_text_as_utf8(std::string_view bytes);
 // separated by commas and/or blanks), each checked to be a web origin as browsers write it.
 // Calls `problem` once for each entry that is not one, and once when there is no entry.
 std::vector<std::string> parse_origin_list(std::string_view value,
-                                           const std::function<void(const std::string&)>& problem);
+                                           const std::function<void(const shown_text&)>& problem);
 
 // Reads the text of a settings file:
 //   # comment

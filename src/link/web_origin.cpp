@@ -10,6 +10,7 @@
 #include <boost/asio/ip/address_v6.hpp>
 
 #include "link/quoted.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -28,11 +29,19 @@ bool all_digits(std::string_view text) {
 // A host is checked, then, if a browser would write it differently, given in the form the
 // browser writes (`canonical`), so that the refusal can name the entry that would match.
 struct host_check {
-  std::optional<std::string> problem;
+  std::optional<shown_text> problem;
   std::optional<std::string> canonical;
 };
 
-host_check refused(std::string problem) { return {std::move(problem), std::nullopt}; }
+// A problem of the origin `subject` (quoted), which the text names as {origin}.
+shown_text about(const std::string& subject, std::string_view text,
+                 std::vector<shown_text::piece> more = {}) {
+  shown_text problem{text, {{"origin", subject}}};
+  for (auto& piece : more) problem.pieces.push_back(std::move(piece));
+  return problem;
+}
+
+host_check refused(shown_text problem) { return {std::move(problem), std::nullopt}; }
 
 // One part of a host read as browsers read IPv4 numbers: decimal, "0x" hexadecimal (an
 // empty "0x" is zero) or, with a leading zero, octal. Values beyond 32 bits are no address.
@@ -82,21 +91,21 @@ std::optional<host_check> ipv4_check(std::string_view host, std::string_view las
     auto dot = rest.find('.');
     auto number = ipv4_number(rest.substr(0, dot));
     if (!number || numbers.size() == 4)
-      return refused(subject +
-                     " ends in a number, so browsers read its host as an IPv4 "
-                     "address, and it is not a valid one");
+      return refused(about(subject, tr_noop("{origin} ends in a number, so browsers read its host "
+                                            "as an IPv4 address, and it is not a valid one")));
     numbers.push_back(*number);
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
   std::uint64_t address = 0;
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    if (numbers[i] > 255) return refused(subject + " has an invalid IPv4 address");
+    if (numbers[i] > 255)
+      return refused(about(subject, tr_noop("{origin} has an invalid IPv4 address")));
     address |= numbers[i] << (8 * (3 - i));
   }
   const unsigned last_bits = 8 * static_cast<unsigned>(5 - numbers.size());
   if (last_bits < 32 && numbers.back() >> last_bits != 0)
-    return refused(subject + " has an invalid IPv4 address");
+    return refused(about(subject, tr_noop("{origin} has an invalid IPv4 address")));
   address |= numbers.back();
   std::string dotted;
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -108,26 +117,33 @@ std::optional<host_check> ipv4_check(std::string_view host, std::string_view las
 }
 
 host_check host_name_check(std::string_view host, const std::string& subject) {
-  if (host.empty()) return refused(subject + " has no host");
+  if (host.empty()) return refused(about(subject, tr_noop("{origin} has no host")));
   for (char c : host) {
     if (is_host_char(c)) continue;
     if (c >= 'A' && c <= 'Z')
-      return refused(subject + " must have its host in lower case, as browsers send it");
+      return refused(about(
+          subject, tr_noop("{origin} must have its host in lower case, as browsers send it")));
     if (static_cast<unsigned char>(c) >= 0x80)
-      return refused(subject + " must write an international host name in its xn-- form");
-    return refused(subject + " has the character " + quoted(std::string_view(&c, 1)) +
-                   ", which a host name cannot hold");
+      return refused(about(
+          subject, tr_noop("{origin} must write an international host name in its xn-- form")));
+    return refused(about(
+        subject, tr_noop("{origin} has the character {character}, which a host name cannot hold"),
+        {{"character", quoted(std::string_view(&c, 1))}}));
   }
-  if (host.size() > 253) return refused(subject + " has a host name longer than 253 characters");
+  if (host.size() > 253)
+    return refused(about(subject, tr_noop("{origin} has a host name longer than 253 characters")));
   std::string_view last_label;
   for (std::string_view rest = host;;) {
     auto dot = rest.find('.');
     std::string_view label = rest.substr(0, dot);
-    if (label.empty()) return refused(subject + " has an empty part in its host name");
+    if (label.empty())
+      return refused(about(subject, tr_noop("{origin} has an empty part in its host name")));
     if (label.size() > 63)
-      return refused(subject + " has a host name part longer than 63 characters");
+      return refused(
+          about(subject, tr_noop("{origin} has a host name part longer than 63 characters")));
     if (label.front() == '-' || label.back() == '-')
-      return refused(subject + " has a host name part that starts or ends with '-'");
+      return refused(
+          about(subject, tr_noop("{origin} has a host name part that starts or ends with '-'")));
     last_label = label;
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
@@ -174,12 +190,11 @@ std::string browser_ipv6_text(const boost::asio::ip::address_v6::bytes_type& byt
 
 host_check ipv6_check(std::string_view literal, const std::string& subject) {
   if (literal.find('%') != std::string_view::npos)
-    return refused(subject +
-                   " has a zone index ('%...') in its IPv6 address, which "
-                   "browsers never send in an origin");
+    return refused(about(subject, tr_noop("{origin} has a zone index ('%...') in its IPv6 address, "
+                                          "which browsers never send in an origin")));
   boost::system::error_code ec;
   auto address = boost::asio::ip::make_address_v6(std::string(literal), ec);
-  if (ec) return refused(subject + " has an invalid IPv6 address");
+  if (ec) return refused(about(subject, tr_noop("{origin} has an invalid IPv6 address")));
   const std::string text = browser_ipv6_text(address.to_bytes());
   if (text == literal) return {};
   // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) about "[" + string.
@@ -189,56 +204,67 @@ host_check ipv6_check(std::string_view literal, const std::string& subject) {
   return {std::nullopt, bracketed};
 }
 
-std::optional<std::string> port_problem(std::string_view port, std::string_view scheme,
-                                        const std::string& subject) {
+std::optional<shown_text> port_problem(std::string_view port, std::string_view scheme,
+                                       const std::string& subject) {
   if (!all_digits(port) || port.size() > 5 || port.front() == '0')
-    return subject + " has an invalid port " + quoted(port);
+    return about(subject, tr_noop("{origin} has an invalid port {port}"), {{"port", quoted(port)}});
   int number = std::atoi(std::string(port).c_str());
-  if (number > 65535) return subject + " has a port above 65535";
+  if (number > 65535) return about(subject, tr_noop("{origin} has a port above 65535"));
   if ((scheme == "http" && number == 80) || (scheme == "https" && number == 443))
-    return subject + " names the default port " + std::string(port) +
-           ", which browsers leave out: remove it";
+    return about(
+        subject,
+        tr_noop("{origin} names the default port {port}, which browsers leave out: remove it"),
+        {{"port", std::string(port)}});
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> web_origin_problem(std::string_view origin) {
+std::optional<shown_text> web_origin_problem_text(std::string_view origin) {
   const std::string subject = quoted(origin);
   if (origin == "null")
-    return subject + " is the origin of local files and sandboxed pages, which any page can claim";
+    return about(
+        subject,
+        tr_noop(
+            "{origin} is the origin of local files and sandboxed pages, which any page can claim"));
   auto separator = origin.find("://");
   if (separator == std::string_view::npos)
-    return subject + " is not a web origin such as https://vemora.com";
+    return about(subject, tr_noop("{origin} is not a web origin such as https://vemora.com"));
   std::string_view scheme = origin.substr(0, separator);
   if (scheme != "http" && scheme != "https") {
     std::string lower(scheme);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "http" || lower == "https")
-      return subject + " must have its scheme in lower case, as browsers send it";
-    return subject + " has the scheme " + quoted(scheme) + "; only http and https pages connect";
+      return about(subject,
+                   tr_noop("{origin} must have its scheme in lower case, as browsers send it"));
+    return about(subject,
+                 tr_noop("{origin} has the scheme {scheme}; only http and https pages connect"),
+                 {{"scheme", quoted(scheme)}});
   }
   std::string_view authority = origin.substr(separator + 3);
   if (authority.find('*') != std::string_view::npos)
-    return subject + " has a wildcard: list each origin in full";
+    return about(subject, tr_noop("{origin} has a wildcard: list each origin in full"));
   if (authority.find('/') != std::string_view::npos)
-    return subject + " has a path or a trailing slash";
+    return about(subject, tr_noop("{origin} has a path or a trailing slash"));
   if (authority.find_first_of("?#") != std::string_view::npos)
-    return subject + " has a query or a fragment";
-  if (authority.find('@') != std::string_view::npos) return subject + " has a user name";
+    return about(subject, tr_noop("{origin} has a query or a fragment"));
+  if (authority.find('@') != std::string_view::npos)
+    return about(subject, tr_noop("{origin} has a user name"));
 
   std::string_view port;
   bool has_port = false;
   host_check host;
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
-    if (close == std::string_view::npos) return subject + " has an unclosed IPv6 address";
+    if (close == std::string_view::npos)
+      return about(subject, tr_noop("{origin} has an unclosed IPv6 address"));
     host = ipv6_check(authority.substr(1, close - 1), subject);
     if (host.problem) return host.problem;
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') return subject + " has text after its IPv6 address";
+      if (after.front() != ':')
+        return about(subject, tr_noop("{origin} has text after its IPv6 address"));
       has_port = true;
       port = after.substr(1);
     }
@@ -257,9 +283,17 @@ std::optional<std::string> web_origin_problem(std::string_view origin) {
   if (host.canonical) {
     std::string as_sent = std::string(scheme) + "://" + *host.canonical;
     if (has_port) as_sent += ":" + std::string(port);
-    return subject + " is not how browsers write that address; they send " + quoted(as_sent);
+    return about(subject,
+                 tr_noop("{origin} is not how browsers write that address; they send {as_sent}"),
+                 {{"as_sent", quoted(as_sent)}});
   }
   return std::nullopt;
+}
+
+std::optional<std::string> web_origin_problem(std::string_view origin) {
+  auto problem = web_origin_problem_text(origin);
+  if (!problem) return std::nullopt;
+  return problem->for_the_log();
 }
 
 }  // namespace tallisk

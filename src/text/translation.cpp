@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <span>
 
 #include "text/catalog.hpp"
 
@@ -103,8 +104,10 @@ std::string tr_n(std::string_view singular, std::string_view plural, std::uint64
   return std::string(translated.empty() ? english : translated);
 }
 
-std::string fill(std::string_view text, std::initializer_list<text_piece> pieces,
-                 bool for_the_log) {
+namespace {
+
+std::string fill_pieces(std::string_view text, std::span<const text_piece> pieces,
+                        bool for_the_log) {
   const bool isolate = !for_the_log && right_to_left();
   std::string result;
   result.reserve(text.size());
@@ -130,5 +133,28 @@ std::string fill(std::string_view text, std::initializer_list<text_piece> pieces
   result += text;
   return result;
 }
+
+}  // namespace
+
+std::string fill(std::string_view text, std::initializer_list<text_piece> pieces,
+                 bool for_the_log) {
+  return fill_pieces(text, std::span(pieces.begin(), pieces.size()), for_the_log);
+}
+
+namespace {
+
+std::string fill_shown(std::string_view text, const std::vector<shown_text::piece>& pieces,
+                       bool for_the_log) {
+  std::vector<text_piece> views;
+  views.reserve(pieces.size());
+  for (const auto& piece : pieces) views.push_back({piece.name, piece.value, piece.own_direction});
+  return fill_pieces(text, views, for_the_log);
+}
+
+}  // namespace
+
+std::string shown_text::for_the_log() const { return fill_shown(text, pieces, true); }
+
+std::string shown_text::for_the_user() const { return fill_shown(tr(text), pieces, false); }
 
 }  // namespace tallisk

@@ -51,4 +51,19 @@ struct text_piece {
 std::string fill(std::string_view text, std::initializer_list<text_piece> pieces,
                  bool for_the_log = false);
 
+// A text made where its pieces are known and shown later, both to the log (in English) and
+// to the user (in the user's language): a problem found in a settings file, for one.
+struct shown_text {
+  struct piece {
+    std::string_view name;
+    std::string value;
+    bool own_direction = false;
+  };
+  std::string_view text;  // English, marked with tr_noop() where it is written
+  std::vector<piece> pieces{};
+
+  std::string for_the_log() const;
+  std::string for_the_user() const;
+};
+
 }  // namespace tallisk

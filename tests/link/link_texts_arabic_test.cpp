@@ -6,6 +6,7 @@
 #include "link/allowed_origins.hpp"
 #include "link/link_status.hpp"
 #include "link/listen_failure.hpp"
+#include "link/settings_file.hpp"
 #include "link/ws_server.hpp"
 #include "text/translation.hpp"
 
@@ -57,6 +58,38 @@ TEST_F(link_texts_in_arabic, notifications) {
             setting.problems[0] +
                 ".\nUntil this is fixed, only pages from https://vemora.com can "
                 "connect.");
+}
+
+// A settings file's problems are told in Arabic too; the log keeps them in English.
+TEST_F(link_texts_in_arabic, settings_file_problems) {
+  const auto setting = parse_settings_file(
+      "allowed_origins = https://a.com/, HTTPS://b.com\ncolour = blue\n", "/home/u/tallisk.conf");
+  const std::string line_1 = lri + "/home/u/tallisk.conf:1" + pdi + ": ";
+  const std::string line_2 = lri + "/home/u/tallisk.conf:2" + pdi + ": ";
+  EXPECT_EQ(tell_allowed_origins_problems(setting),
+            line_1 + fsi + "في " + lri + "'https://a.com/'" + pdi + " مسار أو شرطة مائلة في آخره" +
+                pdi + ".\n" + line_1 + fsi + "يجب أن يُكتب مخطط " + lri + "'HTTPS://b.com'" + pdi +
+                " بأحرف صغيرة، كما ترسله المتصفحات" + pdi + ".\n" + line_2 + fsi +
+                "إعداد غير معروف " + lri + "'colour'" + pdi +
+                " (الإعداد الوحيد هو allowed_origins)" + pdi +
+                ".\nإلى أن يُصلَح ذلك، لا يمكن أن تتصل إلا الصفحات القادمة من " + lri +
+                "https://vemora.com" + pdi + ".");
+  EXPECT_EQ(describe_allowed_origins_problems(setting),
+            "/home/u/tallisk.conf:1: 'https://a.com/' has a path or a trailing slash.\n"
+            "/home/u/tallisk.conf:1: 'HTTPS://b.com' must have its scheme in lower case, as "
+            "browsers send it.\n"
+            "/home/u/tallisk.conf:2: unknown setting 'colour' (the one setting is "
+            "allowed_origins).\n"
+            "Until this is fixed, only pages from https://vemora.com can connect.");
+
+  // More problems than are told: counted in the plural form Arabic gives the number.
+  std::string many;
+  for (int i = 0; i < 8; ++i) many += "x\n";
+  const auto counted = parse_settings_file(many, "/t.conf");
+  ASSERT_EQ(counted.problems_for_the_user.size(), 6u);
+  EXPECT_EQ(counted.problems_for_the_user.back(),
+            lri + "/t.conf" + pdi + ": و" + lri + "3" + pdi + " مشكلات أخرى");
+  EXPECT_EQ(counted.problems.back(), "/t.conf: and 3 more problems");
 }
 
 TEST_F(link_texts_in_arabic, status_line) {
