@@ -16,10 +16,12 @@
 namespace tallisk {
 namespace {
 
-// The reader picked, and the log line that says which, for when it first reads.
+// The reader picked, the log line that says which, for when it first reads, and why the
+// compositor is not watched, if that is why: said even when no read works.
 struct chosen_reader {
   shared_clipboard_text (*read)();
   std::string told;
+  std::string wayland_not_watched{};
 };
 
 chosen_reader choose_reader() {
@@ -29,7 +31,8 @@ chosen_reader choose_reader() {
   if (auto reason = wayland::watch_clipboard())
     return {x11::read_clipboard_text,
             "clipboard: read through X11, as the Wayland compositor cannot be watched (" + *reason +
-                ")"};
+                ")",
+            "clipboard: the Wayland compositor cannot be watched (" + *reason + ")"};
   return {wayland::read_clipboard_text,
           "clipboard: read through the Wayland compositor's data-control (" +
               wayland::watched_protocol() + ")"};
@@ -40,7 +43,15 @@ chosen_reader choose_reader() {
 shared_clipboard_text read_clipboard_text() {
   // Chosen once: a session does not change its kind while the program runs.
   thread_local chosen_reader reader = choose_reader();
-  shared_clipboard_text text = reader.read();
+  shared_clipboard_text text;
+  try {
+    text = reader.read();
+  } catch (...) {
+    if (!reader.wayland_not_watched.empty())
+      log_line(std::exchange(reader.wayland_not_watched, {}));
+    throw;
+  }
+  reader.wayland_not_watched.clear();
   // Said once the choice holds: a reader that cannot reach its desktop says that instead.
   if (!reader.told.empty()) log_line(std::exchange(reader.told, {}));
   return text;

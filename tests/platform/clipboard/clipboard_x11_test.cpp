@@ -270,6 +270,23 @@ TEST_F(clipboard_x11_test, without_a_display_reads_fail_and_say_so_once) {
   });
 }
 
+// In a Wayland session whose compositor cannot be watched, X11 is read; with no X display
+// either, the log still says why the compositor is not, once.
+TEST_F(clipboard_x11_test, without_either_display_says_why_the_compositor_is_not_watched) {
+  on_new_thread([&] {
+    ::unsetenv("DISPLAY");
+    ::setenv("WAYLAND_DISPLAY", "tallisk-test-no-such-compositor", 1);
+    testing::internal::CaptureStderr();
+    for (int read = 0; read < 3; ++read) EXPECT_THROW(read_clipboard_text(), std::runtime_error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(count_of(said, "Tallisk: clipboard: the Wayland compositor cannot be watched ("), 1)
+        << said;
+    EXPECT_EQ(count_of(said, "Tallisk: no X display: the clipboard is not watched"), 1) << said;
+    EXPECT_EQ(count_of(said, "clipboard: read through"), 0) << said;
+  });
+}
+
 TEST_F(clipboard_x11_test, a_display_that_goes_away_is_reported_once_and_replaced) {
   on_new_thread([&] {
     auto passing = std::make_unique<test::virtual_display>();
