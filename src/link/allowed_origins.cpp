@@ -59,15 +59,6 @@ allowed_origins_setting load_allowed_origins_from(const file_path& file) {
   return failed(file, {tr_noop("does not exist")});
 }
 
-void add_problem(allowed_origins_setting& setting, std::string_view place,
-                 const shown_text& problem) {
-  constexpr std::string_view text = tr_noop("{place}: {problem}");
-  setting.problems.push_back(
-      fill(text, {{"place", place}, {"problem", problem.for_the_log()}}, true));
-  setting.problems_for_the_user.push_back(
-      fill(tr(text), {{"place", place}, {"problem", problem.for_the_user(), true}}));
-}
-
 namespace {
 
 constexpr std::string_view only_default_origin =

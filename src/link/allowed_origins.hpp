@@ -32,11 +32,6 @@ struct allowed_origins_setting {
   std::string policy{};
 };
 
-// Adds a problem of `place` (a file, or a line of one, or a policy), in English and in the
-// user's language: "<place>: <problem>".
-void add_problem(allowed_origins_setting& setting, std::string_view place,
-                 const shown_text& problem);
-
 // The setting from the first of `places` where a settings file exists, or the default,
 // silently, when there is none. An unreadable or oversized file is a problem like a
 // broken one.

@@ -43,6 +43,15 @@ std::string settings_text_as_utf8(std::string_view bytes) {
   return utf8_from_utf16(units);
 }
 
+void add_problem(allowed_origins_setting& setting, std::string_view place,
+                 const shown_text& problem) {
+  constexpr std::string_view text = tr_noop("{place}: {problem}");
+  setting.problems.push_back(
+      fill(text, {{"place", place}, {"problem", problem.for_the_log()}}, true));
+  setting.problems_for_the_user.push_back(
+      fill(tr(text), {{"place", place}, {"problem", problem.for_the_user(), true}}));
+}
+
 std::vector<std::string> parse_origin_list(std::string_view value,
                                            const std::function<void(const shown_text&)>& problem) {
   std::vector<std::string> origins;

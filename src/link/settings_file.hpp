@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/allowed_origins.hpp"
+#include "text/translation.hpp"
 
 namespace tallisk {
 
@@ -16,6 +17,11 @@ inline constexpr std::size_t max_settings_file_size = 64 * 1024;
 // The bytes of a settings file as UTF-8 text: a UTF-16 file (little- or big-endian, with its
 // byte-order mark, as Notepad saves "Unicode") is converted; anything else is kept as it is.
 std::string settings_text_as_utf8(std::string_view bytes);
+
+// Adds a problem of `place` (a file, or a line of one, or a policy), in English and in the
+// user's language: "<place>: <problem>".
+void add_problem(allowed_origins_setting& setting, std::string_view place,
+                 const shown_text& problem);
 
 // The origins of an allowed_origins list ("https://a.example, http://127.0.0.1:8000":
 // separated by commas and/or blanks), each checked to be a web origin as browsers write it.
