@@ -75,7 +75,8 @@ inline constexpr std::string_view help_template = tr_noop(
     "  --help             show this help and end\n"
     "  --version          show the version and end\n");
 
-// --help's text in English.
+// --help's text in English. Filled in here rather than by fill(), so that a test of a program
+// built elsewhere (the Windows exe) compares with it without linking the text library.
 inline std::string help_text() {
   std::string text(help_template);
   constexpr std::string_view piece = "{address}";

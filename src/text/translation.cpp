@@ -134,15 +134,6 @@ std::string fill_pieces(std::string_view text, std::span<const text_piece> piece
   return result;
 }
 
-}  // namespace
-
-std::string fill(std::string_view text, std::initializer_list<text_piece> pieces,
-                 bool for_the_log) {
-  return fill_pieces(text, std::span(pieces.begin(), pieces.size()), for_the_log);
-}
-
-namespace {
-
 std::string fill_shown(std::string_view text, const std::vector<shown_text::piece>& pieces,
                        bool for_the_log) {
   std::vector<text_piece> views;
@@ -152,6 +143,11 @@ std::string fill_shown(std::string_view text, const std::vector<shown_text::piec
 }
 
 }  // namespace
+
+std::string fill(std::string_view text, std::initializer_list<text_piece> pieces,
+                 bool for_the_log) {
+  return fill_pieces(text, std::span(pieces.begin(), pieces.size()), for_the_log);
+}
 
 std::string shown_text::for_the_log() const { return fill_shown(text, pieces, true); }
 
